@@ -99,13 +99,7 @@ Controller TwoStateController()
     return d;
 }
 
-struct NoMessages : StateMachineBehaviourSender
-{
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
+using NoMessages = StateMachineBehaviourPlayer;
 
 struct Scene
 {

@@ -21,6 +21,14 @@
 //   half; the upper pair hands the clipped canvas over first, the lower pair
 //   the unclipped one first.
 //
+// - Scrolled views: two windows like the game's task list, a world canvas
+//   (over the yellow quad) and a screen-space camera canvas (over the clear
+//   colour, between the middle and the faded plate), each with a
+//   view that a rect mask clips and rows of the default UI material inside
+//   it scrolled by half a row, so that the first row crosses the view's top
+//   edge and the last its foot; unmasked plates of the same material beside
+//   the view, drawn after the rows, reach above and below it.
+//
 // The quads use a flat-colour material in the transparent queue (they write
 // depth); canvases test depth and do not write it.
 #include "tests/e2e/E2eSupport.h"
@@ -30,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -69,14 +78,59 @@ struct Rgb
     "{\"script\": \"CanvasPainter\", \"fields\": {\"color\": {\"r\": " #r ", \"g\": " #g ", \"b\": " #b ", \"a\": 1}," \
     "\"area\": {\"x\": " #x ", \"y\": " #y ", \"width\": " #w ", \"height\": " #h "}}}]}"
 
+// A flat-tinted element of the UI library, w x h canvas units, centred at
+// (x, y) from its parent's anchor, which is the parent's centre unless
+// `anchorY` puts it at the parent's top (1).
+std::string UiImage(const char* name, const char* rgb, double x, double y, double w, double h, double anchorY = 0.5)
+{
+    char text[640];
+    std::snprintf(
+        text, sizeof text,
+        R"({"name": "%s", "rect": {"anchorMin": [0.5, %g], "anchorMax": [0.5, %g], "pivot": [0.5, 0.5], )"
+        R"("anchoredPosition": [%g, %g], "sizeDelta": [%g, %g]}, "components": [{"class": "CanvasRenderer"}, )"
+        R"({"script": "UIImage", "fields": {"tintColor": {%s, "a": 1}}}]})",
+        name, anchorY, anchorY, x, y, w, h, rgb);
+    return text;
+}
+
+// A window's scrolled view: a square of `side` canvas units centred at
+// (x, y) that a rect mask clips, holding three rows `row` units high
+// (green, blue, red from the top) scrolled down by half a row, so that the
+// first row stands half above the view and the last half below it (the
+// side is two rows); then two white plates right of the view, centred on
+// its top and foot edges, which no mask clips.
+std::string ScrolledView(double x, double y, double side)
+{
+    const double row = side / 2;
+    char view[640];
+    std::snprintf(
+        view, sizeof view,
+        R"({"name": "View", "rect": {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5], )"
+        R"("anchoredPosition": [%g, %g], "sizeDelta": [%g, %g]}, "components": [{"script": "UIRectMask2D"}], )"
+        R"("children": [{"name": "Rows", "rect": {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], )"
+        R"("pivot": [0.5, 1], "anchoredPosition": [0, %g], "sizeDelta": [%g, %g]}, "children": [)",
+        x, y, side, side, row / 2, side, 3 * row);
+    // Rows centred a half, three halves and five halves of a row below the
+    // content's top, which stands half a row above the view's.
+    return std::string(view) + UiImage("Row 1", R"("r": 0, "g": 1, "b": 0)", 0, -row / 2, side, row, 1) + "," +
+           UiImage("Row 2", R"("r": 0, "g": 0, "b": 1)", 0, -3 * row / 2, side, row, 1) + "," +
+           UiImage("Row 3", R"("r": 1, "g": 0, "b": 0)", 0, -5 * row / 2, side, row, 1) + "]}]}," +
+           UiImage("Head Plate", R"("r": 1, "g": 1, "b": 1)", x + side / 2 + side / 8, y + side / 2, side / 8, row) +
+           "," +
+           UiImage("Foot Plate", R"("r": 1, "g": 1, "b": 1)", x + side / 2 + side / 8, y - side / 2, side / 8, row);
+}
+
 const std::string kDescription =
     R"({
   "infoPlist": ")" +
     std::string(ORVEX_DATA_DIR) + R"(/Info.plist", "bootConfig": ")" + std::string(ORVEX_DATA_DIR) + R"(/boot.config",
   "managers": {"NovaManager": {"m_AssemblyNames": ["OrvexEngine.dll", "OrvexEngine.CoreModule.dll", "Assembly-Tests.dll",
-                                                   "OrvexEngine.UIModule.dll"],
-                               "m_AssemblyTypes": [0, 0, 0, 0]}},
-  "scripts": [{"name": "CanvasPainter", "assembly": "Assembly-Tests.dll", "namespace": "SampleScripts", "class": "CanvasPainter"}],
+                                                   "OrvexEngine.UIModule.dll", "OrvexEngine.TextRenderingModule.dll",
+                                                   "OrvexEngine.UI.dll"],
+                               "m_AssemblyTypes": [0, 0, 0, 0, 0, 0]}},
+  "scripts": [{"name": "CanvasPainter", "assembly": "Assembly-Tests.dll", "namespace": "SampleScripts", "class": "CanvasPainter"},
+              {"name": "UIImage", "assembly": "OrvexEngine.UI.dll", "namespace": "OrvexEngine.UI", "class": "UIImage"},
+              {"name": "UIRectMask2D", "assembly": "OrvexEngine.UI.dll", "namespace": "OrvexEngine.UI", "class": "UIRectMask2D"}],
   "shaders": [{"source": ")" +
     std::string(ORVEX_DATA_DIR) + R"(/shaders/UIDefault.shader"},
               {"source": ")" +
@@ -121,7 +175,15 @@ const std::string kDescription =
                                                                                                                            40,
                                                                                                                            60,
                                                                                                                            80,
-                                                                                                                           40) R"(]}
+                                                                                                                           40) R"(]},
+      {"name": "Task Window", "position": [1.6, 2.6, 0], "scale": [0.01, 0.01, 0.01],
+       "rect": {"sizeDelta": [240, 240]}, "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2}}],
+       "children": [)" +
+    ScrolledView(-20, 0, 160) + R"(]},
+      {"name": "Task HUD", "components": [{"class": "Canvas", "fields": {"m_RenderMode": 1,
+        "m_Camera": {"gameObject": "Main Camera", "component": "Camera"}, "m_PlaneDistance": 5}}],
+       "children": [)" +
+    ScrolledView(-240, -250, 100) + R"(]}
     ]}]
 })";
 
@@ -269,6 +331,51 @@ TEST_F(CanvasCameraCapture, ACameraCanvasDrawsAtItsPlaneInViewPixels)
         {"the layer the camera leaves out: not drawn", 80, 80, kYellow},
     };
     for (const Case& c : cases)
+        ExpectColour(s_Picture->AtCanvas(c.x, c.y), c.colour, c.what);
+}
+
+// The rows scrolled by half a row are cut at their view's edges on both
+// windows: of the first row only its lower half shows, of the last only its
+// upper half, the view's inside shows every row, and the plates beside it,
+// of the same material but under no mask, show whole above and below it.
+TEST_F(CanvasCameraCapture, AScrolledRowIsCutAtItsMaskedViewsEdgesOnBothKindsOfCameraCanvas)
+{
+    const Rgb kWhite{255, 255, 255};
+    // The world window, over the yellow quad: canvas units of 0.01 world
+    // units from (1.6, 2.6); the view spans canvas x -100..60 and y -80..80,
+    // its rows 80 high (first 40..120, second -40..40, last -120..-40), its
+    // plates x 70..90 around y 80 and -80. At canvas x -20 (world 1.4):
+    // world y 2.6 + canvas y / 100.
+    const WorldCase world[] = {
+        {"first row above the view's top, cut away", 1.4, 3.6, kYellow},
+        {"first row inside the view", 1.4, 3.2, kGreen},
+        {"second row, whole inside", 1.4, 2.6, kBlue},
+        {"last row inside the view", 1.4, 2.0, kRed},
+        {"last row below the view's foot, cut away", 1.4, 1.6, kYellow},
+        {"the plate over the top edge, above it", 2.4, 3.6, kWhite},
+        {"the plate over the foot edge, below it", 2.4, 1.6, kWhite},
+    };
+    for (const WorldCase& c : world)
+        ExpectColour(s_Picture->AtWorld(c.x, c.y), c.colour, c.what);
+    // The screen-space camera window, in view pixels from the centre: the
+    // view spans x -290..-190 and y -300..-200, its rows 50 high (first
+    // -225..-175, second -275..-225, last -325..-275), its plates x
+    // -183.75..-171.25 around y -200 and -300.
+    struct Case
+    {
+        const char* what;
+        double x, y;
+        Rgb colour;
+    } hud[] = {
+        {"first row above the view's top, cut away", -240, -188, kClear},
+        {"first row inside the view", -240, -212, kGreen},
+        {"second row, whole inside", -240, -250, kBlue},
+        {"last row inside the view", -240, -288, kRed},
+        {"last row below the view's foot, cut away", -240, -312, kClear},
+        {"the plate over the top edge, above it", -177, -188, kWhite},
+        {"the plate over the foot edge, below it", -177, -312, kWhite},
+    };
+    for (const Case& c : hud)
         ExpectColour(s_Picture->AtCanvas(c.x, c.y), c.colour, c.what);
 }
 } // namespace

@@ -51,13 +51,7 @@ inline void FuzzAnimatorControllerBytes(const uint8_t* data, size_t size)
     ValueArray* values = CreateValueArrayCopy(*c->m_DefaultValues, heap);
     std::vector<uint8_t> consumed(values ? values->m_BoolValues.count : 0);
     std::vector<float> lengths(controller->m_AnimationClips.size(), 1.0f);
-    struct Sender : StateMachineBehaviourSender
-    {
-        bool IsValid() const override { return true; }
-        bool HasBehaviours() const override { return false; }
-        bool IsMultiThreaded() const override { return true; }
-        void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-    } sender;
+    StateMachineBehaviourPlayer sender;
     for (uint32_t m = 0; m < c->m_StateMachineArray.count && values; ++m)
     {
         const StateMachineConstant& sm = *c->m_StateMachineArray[m];

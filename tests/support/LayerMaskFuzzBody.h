@@ -86,13 +86,7 @@ inline bool FuzzLayerMaskBytes(const LayerMaskFuzzClips& fixed, const uint8_t* d
         return false;
     for (size_t i = 0; i < clipCount; ++i)
         controller->m_AnimationClips[i] = PPtr<AnimationClip>(fixed.clips[i % 3]);
-    struct Sender : StateMachineBehaviourSender
-    {
-        bool IsValid() const override { return true; }
-        bool HasBehaviours() const override { return false; }
-        bool IsMultiThreaded() const override { return true; }
-        void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-    } sender;
+    StateMachineBehaviourPlayer sender;
     bool played = false;
     {
         animatortest::HostedControllerPlayable playableHost;

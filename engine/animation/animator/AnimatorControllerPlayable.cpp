@@ -1039,7 +1039,7 @@ bool AnimatorControllerPlayable::GetBool(uint32_t id) const
     return v.m_Index < m_Values->m_BoolValues.count && m_Values->m_BoolValues[v.m_Index];
 }
 
-void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float speed, StateMachineBehaviourSender* sender)
+void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float speed, StateMachineBehaviourPlayer* sender)
 {
     SetAnimationFlag(kPoseCapturePending, false);
     if (!IsReady())
@@ -1085,20 +1085,6 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime, float spee
     UpdateLayerWeights();
 }
 
-namespace
-{
-// Tells no behaviour: the state machines run without script calls.
-struct NoScriptsSender : StateMachineBehaviourSender
-{
-    NoScriptsSender() : StateMachineBehaviourSender(true) {}
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
-
-} // namespace
-
 void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
 {
     if (!IsReady())
@@ -1110,7 +1096,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     if (m_BehaviourAnimator != nullptr)
     {
         StateMachineMessageSender sender(*m_BehaviourAnimator, *this);
-        if (sender.HasBehaviours())
+        if (sender.SendsStateMachineMessages())
         {
             // What a behaviour destroys while the graph is walked goes at the
             // end of the frame, never under the walk's feet.
@@ -1119,8 +1105,8 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
             return;
         }
     }
-    static NoScriptsSender s_NoScripts;
-    UpdateStateMachines(deltaTime, speed, &s_NoScripts);
+    StateMachineBehaviourPlayer noScripts(this);
+    UpdateStateMachines(deltaTime, speed, &noScripts);
 }
 
 void AnimatorControllerPlayable::PrepareFrame(PlayableTraversalContext& context)

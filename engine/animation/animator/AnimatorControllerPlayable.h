@@ -46,7 +46,7 @@ ValueArrayConstant* CreateBindingSetValueLayout(const ClipBindingSet& set, anive
 void BindingSetValuesToPose(const ValueArray& values, const ValueArrayMask& mask, const ClipBindingSet& set,
                             AnimatorPose& pose);
 
-class AnimatorControllerPlayable final : public AnimationPlayable
+class AnimatorControllerPlayable final : public AnimationPlayable, public IStateMachineBehaviourSender
 {
 public:
     // Both passes evaluate through the tree below the playable.
@@ -133,10 +133,11 @@ public:
     int32_t GetBool(uint32_t id, bool& out) const;
 
     // The update pass: every state machine once, then used triggers reset.
-    void UpdateStateMachines(float deltaTime, float speed, StateMachineBehaviourSender* sender);
+    void UpdateStateMachines(float deltaTime, float speed, StateMachineBehaviourPlayer* sender);
     // The same at the playback state's speed, the state machines telling the
     // behaviour animator's behaviours when they run on the main thread (its
-    // sender; otherwise one without scripts).
+    // behaviour player; otherwise one over this playable that makes no
+    // script calls).
     void UpdateStateMachines(float deltaTime);
     // The graph's preparation of a frame runs the update pass with the
     // frame's delta time and the playback state's speed; the state machines
@@ -244,15 +245,15 @@ public:
     // between animators; null when there is none.
     NovaBehaviour* GetStateMachineBehaviour(uint32_t index) const;
     size_t GetStateMachineBehaviourCount() const { return m_BehaviourInstances.size(); }
-    // What the state machines' behaviour sender asks: valid while the memory
-    // exists; this playback's behaviour instances (one per entry of the
-    // controller's behaviour list, in its order) and whether there are any;
-    // the controller's description of which states they sit on (null
+    // The sender its state machines' behaviour player asks: valid while the
+    // memory exists; this playback's behaviour instances (one per entry of
+    // the controller's behaviour list, in its order) and whether there are
+    // any; the controller's description of which states they sit on (null
     // without a controller).
-    bool IsValid() const { return m_Memory != nullptr; }
-    bool HasStateMachineBehaviours() const { return !m_BehaviourInstances.empty(); }
-    const std::vector<InstanceID>& GetStateMachineBehaviours() const { return m_BehaviourInstances; }
-    const StateMachineBehaviourVectorDescription* GetStateMachineBehaviourVectorDescription() const
+    bool IsValid() const override { return m_Memory != nullptr; }
+    bool HasStateMachineBehaviours() const override { return !m_BehaviourInstances.empty(); }
+    const std::vector<InstanceID>& GetStateMachineBehaviours() const override { return m_BehaviourInstances; }
+    const StateMachineBehaviourVectorDescription* GetStateMachineBehaviourVectorDescription() const override
     {
         return m_Controller != nullptr && IsValid() ? &m_Controller->GetBehaviourRanges() : nullptr;
     }

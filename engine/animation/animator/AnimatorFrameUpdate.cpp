@@ -291,17 +291,6 @@ void GroupByHierarchy(Batch& batch)
     }
 }
 
-// Tells no behaviour: the state machines of other graphs' controller
-// playables advance without messages.
-struct SilentSender : StateMachineBehaviourSender
-{
-    SilentSender() : StateMachineBehaviourSender(true) {}
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
-
 // The controller playables of other graphs that the batch's further outputs
 // hand to animators advance their state machines by their graph's frame
 // delta, once a pass each, on the main thread before the animators' jobs
@@ -310,7 +299,6 @@ void UpdateOtherControllerPlayables(Batch& batch)
 {
     if (batch.others.empty())
         return;
-    static SilentSender s_Silent;
     dynamic_array<AnimatorControllerPlayable*> done(kMemTempAlloc);
     for (PlayableOutput* output : batch.others)
     {
@@ -334,10 +322,10 @@ void UpdateOtherControllerPlayables(Batch& batch)
         StateMachineMessageSender sender(*a, *controller);
         if (prepared)
         {
-            if (!sender.HasBehaviours())
+            if (!sender.SendsStateMachineMessages())
                 controller->AdvanceFirstEvaluation();
         }
-        else if (sender.HasBehaviours())
+        else if (sender.SendsStateMachineMessages())
         {
             ForbidImmediateDestroy forbid;
             controller->UpdateStateMachines(deltaTime, 1.0f, &sender);
@@ -345,7 +333,8 @@ void UpdateOtherControllerPlayables(Batch& batch)
         else
         {
             // No behaviour hears of its states: its first update is over now.
-            controller->UpdateStateMachines(deltaTime, 1.0f, &s_Silent);
+            StateMachineBehaviourPlayer silent(controller);
+            controller->UpdateStateMachines(deltaTime, 1.0f, &silent);
             controller->AdvanceFirstEvaluation();
         }
     }

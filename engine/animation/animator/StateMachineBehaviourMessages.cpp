@@ -195,34 +195,42 @@ bool CallBehaviour(const BehaviourAudience& audience, NovaBehaviour& behaviour, 
 
 // ---- the sender of state machines run on the main thread
 
+namespace
+{
+// Whether the state machines of `playable`, played by `animator`, make
+// script calls: they run on the main thread and somebody listens.
+bool RunsScriptCalls(const Animator& animator, const AnimatorControllerPlayable* playable, bool own)
+{
+    if (own)
+        return animator.StateMachinesRunOnMainThread();
+    const AnimatorController* controller = playable != nullptr ? playable->GetController() : nullptr;
+    return controller != nullptr && !controller->GetMultiThreadedFlag();
+}
+} // namespace
+
 StateMachineMessageSender::StateMachineMessageSender(Animator& animator)
-    : m_Animator(animator), m_Playable(animator.GetControllerPlayable())
+    : StateMachineBehaviourPlayer(animator.GetControllerPlayable(),
+                                  RunsScriptCalls(animator, animator.GetControllerPlayable(), true)),
+      m_Animator(animator), m_Playable(animator.GetControllerPlayable())
 {
 }
 
 StateMachineMessageSender::StateMachineMessageSender(Animator& animator, AnimatorControllerPlayable& playable)
-    : m_Animator(animator), m_Playable(&playable), m_Own(&playable == animator.GetControllerPlayable())
+    : StateMachineBehaviourPlayer(&playable,
+                                  RunsScriptCalls(animator, &playable, &playable == animator.GetControllerPlayable())),
+      m_Animator(animator), m_Playable(&playable), m_Own(&playable == animator.GetControllerPlayable())
 {
 }
 
-bool StateMachineMessageSender::IsValid() const
+bool StateMachineMessageSender::IsOwnerPlaying() const
 {
     return m_Animator.IsBound() && (!m_Own || m_Animator.GetControllerPlayable() == m_Playable) &&
            m_Playable != nullptr && m_Playable->GetHandle().IsValid();
 }
 
-bool StateMachineMessageSender::HasBehaviours() const
+void StateMachineMessageSender::DeliverStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t layerIndex)
 {
-    if (m_Own)
-        return m_Animator.StateMachinesRunOnMainThread();
-    const AnimatorController* controller = m_Playable != nullptr ? m_Playable->GetController() : nullptr;
-    return controller != nullptr && !controller->GetBehaviourList().empty() && !controller->GetMultiThreadedFlag();
-}
-
-void StateMachineMessageSender::SendStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t layerIndex)
-{
-    if (IsValid())
-        m_Animator.SendToStateMachineBehaviours(*m_Playable, message, fullPathID, layerIndex);
+    m_Animator.SendToStateMachineBehaviours(*m_Playable, message, fullPathID, layerIndex);
 }
 
 // ---- the animator's sends

@@ -40,22 +40,27 @@ enum AnimatorStateInfoKind : int32_t
 // Enters the seven message methods (table entries 22 to 28) with their checkers.
 void RegisterStateMachineBehaviourMethods();
 
-// The sender of a state machine run on the main thread: it tells the
-// behaviours of the nested machines that are entered and left, and answers
-// whether the animator still plays the controller instance it started with
-// (a behaviour may change that).
-class StateMachineMessageSender final : public StateMachineBehaviourSender
+// The behaviour player of a controller playable's state machines run on the
+// main thread: the animator that plays the playable and the playable, whose
+// sender interface it asks. It tells the behaviours of the nested machines
+// that are entered and left when the machines make script calls (the
+// controller's machines are not multithreaded and the animator has
+// behaviours), and answers, besides the playable's validity, whether the
+// animator still plays the playable it started with (a behaviour may change
+// that).
+class StateMachineMessageSender final : public StateMachineBehaviourPlayer
 {
 public:
+    // For the animator's own controller playable.
     explicit StateMachineMessageSender(Animator& animator);
-    // The same for another controller playable that a bound output hands
-    // the animator: it stays valid while the animator is bound and the
-    // playable lives.
+    // For another controller playable that a bound output hands the
+    // animator: it stays valid while the animator is bound and the playable
+    // lives.
     StateMachineMessageSender(Animator& animator, AnimatorControllerPlayable& playable);
-    bool IsValid() const override;
-    bool HasBehaviours() const override;
-    bool IsMultiThreaded() const override { return false; }
-    void SendStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t layerIndex) override;
+
+protected:
+    bool IsOwnerPlaying() const override;
+    void DeliverStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t layerIndex) override;
 
 private:
     Animator& m_Animator;

@@ -1072,7 +1072,7 @@ struct Evaluation
                 return 0;
             const SelectorStateConstant& sel = *c.m_SelectorStateConstantArray[s];
             m.m_TransitionType |= sel.m_IsEntry ? 2u : 4u;
-            if (in.sender != nullptr && in.sender->HasBehaviours() && !in.sender->IsMultiThreaded())
+            if (in.sender != nullptr && in.sender->SendsStateMachineMessages())
             {
                 Send(sel.m_IsEntry ? kStateMachineMessageEnter : kStateMachineMessageExit, sel.m_FullPathID);
                 if (SenderInvalid())

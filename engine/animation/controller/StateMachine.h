@@ -8,6 +8,7 @@
 // playable graph that reads these records.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/animation/controller/BlendTreeEvaluation.h"
 #include "engine/animation/controller/ControllerConstant.h"
@@ -134,24 +135,78 @@ struct StateMachineWorkspace
     bool transitionFinishedThisUpdate = false;
 };
 
-// Receives the state machine enter/exit messages and answers whether the
-// controller instance is still valid (a script may have replaced it).
-class StateMachineBehaviourSender
+struct StateMachineBehaviourVectorDescription;
+
+// What a controller playable answers about the behaviours of its states:
+// whether it is still valid (a script reacting to a message may have ended
+// it), this playback's behaviour instances (ids, one per entry of the
+// controller's behaviour list, in its order) and whether there are any, and
+// the controller's description of which states they sit on (null without a
+// controller).
+class IStateMachineBehaviourSender
 {
 public:
-    StateMachineBehaviourSender() = default;
-    // `alwaysValid`: IsValid answers true whatever happens (a sender that
-    // never runs a script), so an update need not ask it.
-    explicit StateMachineBehaviourSender(bool alwaysValid) : m_AlwaysValid(alwaysValid) {}
-    virtual ~StateMachineBehaviourSender() = default;
-    bool IsAlwaysValid() const { return m_AlwaysValid; }
     virtual bool IsValid() const = 0;
-    virtual bool HasBehaviours() const = 0;
-    virtual bool IsMultiThreaded() const = 0;
-    virtual void SendStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t layerIndex) = 0;
+    virtual bool HasStateMachineBehaviours() const = 0;
+    virtual const std::vector<int32_t>& GetStateMachineBehaviours() const = 0;
+    virtual const StateMachineBehaviourVectorDescription* GetStateMachineBehaviourVectorDescription() const = 0;
+
+protected:
+    ~IStateMachineBehaviourSender() = default;
+};
+
+// What the state machines of one controller playable talk to: the
+// playable's sender, asked whether the playable is still valid and whether
+// it has behaviours, and the delivery of the nested machines' enter and exit
+// messages to those behaviours. A player that makes no script calls (the
+// machines run on a job worker, or nobody listens) delivers nothing, and as
+// nothing can then end the playable while its machines run, they need not
+// ask it.
+class StateMachineBehaviourPlayer
+{
+public:
+    StateMachineBehaviourPlayer() = default;
+    explicit StateMachineBehaviourPlayer(IStateMachineBehaviourSender* sender) : m_Sender(sender) {}
+    virtual ~StateMachineBehaviourPlayer() = default;
+
+    IStateMachineBehaviourSender* GetSender() const { return m_Sender; }
+    bool MakesScriptCalls() const { return m_ScriptCalls; }
+    bool IsAlwaysValid() const { return !m_ScriptCalls; }
+    // That whoever plays the playable still plays it (asked first: the
+    // playable may be on its way out) and the sender's validity (none:
+    // valid).
+    bool IsValid() const { return IsOwnerPlaying() && (m_Sender == nullptr || m_Sender->IsValid()); }
+    // Whether the machines tell the behaviours of the nested machines they
+    // enter and leave.
+    bool SendsStateMachineMessages() const
+    {
+        return m_ScriptCalls && m_Sender != nullptr && m_Sender->HasStateMachineBehaviours();
+    }
+    // "OnStateMachineEnter" or "OnStateMachineExit" (bit 32 or 64) for the
+    // nested machine whose selector state has `fullPathID`, while valid.
+    void SendStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t layerIndex)
+    {
+        if (m_ScriptCalls && IsValid())
+            DeliverStateMachineMessage(message, fullPathID, layerIndex);
+    }
+
+protected:
+    StateMachineBehaviourPlayer(IStateMachineBehaviourSender* sender, bool scriptCalls)
+        : m_Sender(sender), m_ScriptCalls(scriptCalls)
+    {
+    }
+    void SetScriptCalls(bool scriptCalls) { m_ScriptCalls = scriptCalls; }
+    virtual bool IsOwnerPlaying() const { return true; }
+    virtual void DeliverStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t layerIndex)
+    {
+        (void)message;
+        (void)fullPathID;
+        (void)layerIndex;
+    }
 
 private:
-    bool m_AlwaysValid = false;
+    IStateMachineBehaviourSender* m_Sender = nullptr;
+    bool m_ScriptCalls = false;
 };
 
 struct StateMachineInput
@@ -163,7 +218,7 @@ struct StateMachineInput
     const float* timingWeights = nullptr;
     LayerStateRequest* request = nullptr;
     int32_t firstEvaluation = 0; // 0 not yet evaluated, 1 first evaluation, 2 later
-    StateMachineBehaviourSender* sender = nullptr;
+    StateMachineBehaviourPlayer* sender = nullptr;
     int32_t layerIndex = 0;
 };
 

@@ -14,14 +14,7 @@ using namespace animatortest;
 
 namespace
 {
-struct Silent : StateMachineBehaviourSender
-{
-    Silent() : StateMachineBehaviourSender(true) {}
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
+using Silent = StateMachineBehaviourPlayer;
 
 // A one-second clip whose script float `name` goes from `from` to `to`.
 AnimationClip* Ramp(const char* name, float from, float to)

@@ -21,14 +21,7 @@ using namespace animatortest;
 
 namespace
 {
-struct Silent : StateMachineBehaviourSender
-{
-    Silent() : StateMachineBehaviourSender(true) {}
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
+using Silent = StateMachineBehaviourPlayer;
 
 // A clip of 1 s holding a script float, with events at 0 and 0.5 s.
 AnimationClip* EventClip(bool loop)

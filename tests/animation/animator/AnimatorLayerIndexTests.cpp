@@ -17,14 +17,7 @@ using namespace animatortest;
 
 namespace
 {
-struct Silent : StateMachineBehaviourSender
-{
-    Silent() : StateMachineBehaviourSender(true) {}
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
+using Silent = StateMachineBehaviourPlayer;
 
 // Two layers (0 and 1) over one state machine: 0 and 1 pass; -1, 2 and a
 // large index are refused, each with its own warning naming the index, and

@@ -20,14 +20,7 @@ using namespace animatortest;
 
 namespace
 {
-struct Messages : StateMachineBehaviourSender
-{
-    Messages() : StateMachineBehaviourSender(true) {}
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
+using Messages = StateMachineBehaviourPlayer;
 
 // A one-second clip of straight float curves: each (class, name, value at 0,
 // value at 1).

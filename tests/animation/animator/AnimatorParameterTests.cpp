@@ -73,14 +73,7 @@ TEST(AnimatorParameters, ReadsAndIntegerWritesTakeTheirOwnTypes)
     CleanupPlayableSystem();
 }
 
-struct QuietSender : StateMachineBehaviourSender
-{
-    QuietSender() : StateMachineBehaviourSender(true) {}
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
+using QuietSender = StateMachineBehaviourPlayer;
 
 // Setting the controller a playable already plays changes nothing: the
 // parameter written and the time its state has run (0.25 s of a state
@@ -170,6 +163,65 @@ TEST(AnimatorParameters, AnUnusableControllerGivesNoClips)
     }
     Object::DestroyObject(hollow);
     Object::DestroyObject(clip);
+    CleanupPlayableSystem();
+}
+// The playable is the sender its machines' player asks. Seen through that
+// interface it answers for itself: invalid until it plays a controller, then
+// valid, with no behaviours for a controller without any and the
+// controller's behaviour ranges. A player over it that makes script calls
+// tells a nested machine's entry to nobody, as the playable has no
+// behaviours, and the jump through the entry goes on to B.
+TEST(AnimatorParameters, ThePlayableIsTheSenderItsMachinesAsk)
+{
+    struct Player final : StateMachineBehaviourPlayer
+    {
+        explicit Player(IStateMachineBehaviourSender* sender) : StateMachineBehaviourPlayer(sender, true) {}
+        int delivered = 0;
+        void DeliverStateMachineMessage(uint32_t, uint32_t, int32_t) override { ++delivered; }
+    };
+    InitializePlayableSystem();
+    Controller d;
+    d.parameters = {{"go", kValueTrigger}};
+    StateMachine sm;
+    State a, b;
+    a.name = "A";
+    b.name = "B";
+    sm.states = {a, b};
+    Selector entry;
+    entry.name = "Air/Entry";
+    entry.transitions = {{1, {}}};
+    sm.selectors = {entry};
+    Transition jump;
+    jump.destination = kSelectorStateEncoding + 0;
+    jump.conditions = {{kConditionIf, "go"}};
+    sm.anyState = {jump};
+    d.stateMachines = {sm};
+    d.layers = {Layer{"Base", 0, 1, 0}};
+    AnimatorController* controller = ControllerOf(d, {});
+    {
+        HostedControllerPlayable playableHost;
+        AnimatorControllerPlayable& playable = *playableHost;
+        const IStateMachineBehaviourSender& sender = playable;
+        EXPECT_FALSE(sender.IsValid());
+        EXPECT_EQ(sender.GetStateMachineBehaviourVectorDescription(), nullptr);
+        playable.SetController(controller);
+        ASSERT_TRUE(sender.IsValid());
+        EXPECT_FALSE(sender.HasStateMachineBehaviours());
+        EXPECT_TRUE(sender.GetStateMachineBehaviours().empty());
+        EXPECT_EQ(sender.GetStateMachineBehaviourVectorDescription(), &controller->GetBehaviourRanges());
+
+        Player player(&playable);
+        EXPECT_EQ(player.GetSender(), &sender);
+        playable.UpdateStateMachines(0.1f, 1.0f, &player);
+        ASSERT_EQ(playable.SetTrigger(Id("go")), 1);
+        playable.UpdateStateMachines(0.1f, 1.0f, &player);
+        EXPECT_EQ(player.delivered, 0);
+        const StateMachineMemory* memory = playable.GetStateMachineMemory(0);
+        ASSERT_NE(memory, nullptr);
+        EXPECT_TRUE(memory->m_InTransition);
+        EXPECT_EQ(memory->m_NextStateIndex, 1);
+    }
+    Object::DestroyObject(controller);
     CleanupPlayableSystem();
 }
 } // namespace

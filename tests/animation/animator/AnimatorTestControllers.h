@@ -16,13 +16,7 @@ namespace animatortest
 using namespace controllerdesc;
 
 // A behaviour sender with no behaviours: state machines run without messages.
-struct NoMessages : StateMachineBehaviourSender
-{
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
+using NoMessages = StateMachineBehaviourPlayer;
 
 inline uint32_t Id(const char* name)
 {

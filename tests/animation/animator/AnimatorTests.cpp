@@ -2252,13 +2252,7 @@ TEST_F(AnimatorTest, EulerAndQuaternionCurvesReachTheTransformAndStatesWrapOrHol
 
 namespace
 {
-struct NoStateMessages : StateMachineBehaviourSender
-{
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
+using NoStateMessages = StateMachineBehaviourPlayer;
 
 // A clip holding script floats at constant values for a second.
 AnimationClip* FloatClip(std::initializer_list<std::pair<const char*, float>> values)

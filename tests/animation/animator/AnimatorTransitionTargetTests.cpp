@@ -286,17 +286,24 @@ TEST_F(TransitionTargetTest, TheAnimatorsTargetKindIsClearedWhenATransitionFinis
     GetPlayableGraphRegistry().ProcessCommands();
 }
 
-// A sender that carries behaviours and stops answering for the controller
-// after the first message when asked to.
-struct StoppingSender : StateMachineBehaviourSender
+// A controller's sender that carries behaviours, with a player over it that
+// makes script calls; the sender stops answering for the controller after
+// the first message when asked to.
+struct StoppingSender : IStateMachineBehaviourSender, StateMachineBehaviourPlayer
 {
+    StoppingSender() : StateMachineBehaviourPlayer(this, true) {}
     bool stopAfterAMessage = false;
     bool valid = true;
     int messages = 0;
+    std::vector<int32_t> behaviours{1};
     bool IsValid() const override { return valid; }
-    bool HasBehaviours() const override { return true; }
-    bool IsMultiThreaded() const override { return false; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override
+    bool HasStateMachineBehaviours() const override { return true; }
+    const std::vector<int32_t>& GetStateMachineBehaviours() const override { return behaviours; }
+    const StateMachineBehaviourVectorDescription* GetStateMachineBehaviourVectorDescription() const override
+    {
+        return nullptr;
+    }
+    void DeliverStateMachineMessage(uint32_t, uint32_t, int32_t) override
     {
         ++messages;
         valid = !stopAfterAMessage;

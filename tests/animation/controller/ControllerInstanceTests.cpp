@@ -16,13 +16,7 @@ using anivex::memory::ChainedAllocator;
 
 namespace
 {
-struct NoMessages : StateMachineBehaviourSender
-{
-    bool IsValid() const override { return true; }
-    bool HasBehaviours() const override { return false; }
-    bool IsMultiThreaded() const override { return true; }
-    void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
-};
+using NoMessages = StateMachineBehaviourPlayer;
 
 State ClipState(const char* name, int clip)
 {

@@ -9,14 +9,23 @@ using anivex::memory::ChainedAllocator;
 
 namespace
 {
-struct TestSender : StateMachineBehaviourSender
+// A controller playable's sender, with the player of its machines over it,
+// run on the main thread: it carries behaviours and records the messages the
+// player delivers.
+struct TestSender : IStateMachineBehaviourSender, StateMachineBehaviourPlayer
 {
+    TestSender() : StateMachineBehaviourPlayer(this, true) {}
     // As when a script that hears the first message replaces the controller.
     bool invalidAfterAMessage = false;
+    std::vector<int32_t> behaviours{7};
     bool IsValid() const override { return !(invalidAfterAMessage && !messages.empty()); }
-    bool HasBehaviours() const override { return true; }
-    bool IsMultiThreaded() const override { return false; }
-    void SendStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t layerIndex) override
+    bool HasStateMachineBehaviours() const override { return true; }
+    const std::vector<int32_t>& GetStateMachineBehaviours() const override { return behaviours; }
+    const StateMachineBehaviourVectorDescription* GetStateMachineBehaviourVectorDescription() const override
+    {
+        return nullptr;
+    }
+    void DeliverStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t) override
     {
         messages.push_back({message, fullPathID});
     }
@@ -383,43 +392,90 @@ TEST(StateMachineTest, ThePlayingStatesSearchStartsTheFirstTransitionThatFires)
     }
 }
 
-// A sender that declares itself always valid is never asked: an update goes
-// on as with one that answers yes, whatever IsValid would say.
-TEST(StateMachineTest, ASenderDeclaredAlwaysValidIsNotAsked)
+// The machines reach a controller playable only through its sender
+// interface, by way of the player over it: whether the playable has
+// behaviours decides whether a nested machine's entry is told, and whether
+// it is still valid whether the update goes on. A player that makes no
+// script calls (the machines run on a job worker) tells nothing and never
+// asks: nothing can end the playable meanwhile.
+TEST(StateMachineTest, TheMachinesAskThePlayablesSenderThroughItsPlayer)
 {
-    struct Sender : StateMachineBehaviourSender
+    struct Sender final : IStateMachineBehaviourSender
     {
-        explicit Sender(bool declared) : StateMachineBehaviourSender(declared) {}
-        mutable int asked = 0;
+        bool valid = true;
+        bool behaviours = true;
+        mutable int validityAsked = 0;
+        mutable int behavioursAsked = 0;
+        std::vector<int32_t> instances{3};
         bool IsValid() const override
         {
-            ++asked;
-            return false;
+            ++validityAsked;
+            return valid;
         }
-        bool HasBehaviours() const override { return false; }
-        bool IsMultiThreaded() const override { return true; }
-        void SendStateMachineMessage(uint32_t, uint32_t, int32_t) override {}
+        bool HasStateMachineBehaviours() const override
+        {
+            ++behavioursAsked;
+            return behaviours;
+        }
+        const std::vector<int32_t>& GetStateMachineBehaviours() const override { return instances; }
+        const StateMachineBehaviourVectorDescription* GetStateMachineBehaviourVectorDescription() const override
+        {
+            return nullptr;
+        }
     };
+    struct Player final : StateMachineBehaviourPlayer
+    {
+        Player(IStateMachineBehaviourSender* sender, bool scriptCalls)
+            : StateMachineBehaviourPlayer(sender, scriptCalls)
+        {
+        }
+        int delivered = 0;
+        void DeliverStateMachineMessage(uint32_t message, uint32_t fullPathID, int32_t) override
+        {
+            EXPECT_EQ(message, uint32_t(kStateMachineMessageEnter));
+            EXPECT_EQ(fullPathID, AnimatorNameID("Air/Entry"));
+            ++delivered;
+        }
+    };
+    // Jump from Idle through the entry selector "Air/Entry" into state 2.
+    Controller d = Locomotion();
+    Selector entry;
+    entry.name = "Air/Entry";
+    entry.transitions = {{2, {}}};
+    d.stateMachines[0].selectors.push_back(entry);
+    d.stateMachines[0].anyState[0].destination = kSelectorStateEncoding + 0;
     struct Case
     {
-        bool declared;
-        int asked;
-        bool inTransition;
+        const char* what;
+        bool scriptCalls, valid, behaviours;
+        int delivered;
+        bool asked;    // validity
+        bool jumpsTo2; // in transition to state 2 after the update
     };
-    // Idle -> Walk on speed > 0.1, set before the second update.
-    const Case cases[] = {{true, 0, true}, {false, 1, false}};
+    const Case cases[] = {
+        // Asked at the start and after the message; the message is told once.
+        {"main thread, behaviours", true, true, true, 1, true, true},
+        {"main thread, no behaviours: nothing told, the jump goes on", true, true, false, 0, true, true},
+        {"a playable already invalid: the entry leads nowhere, nothing told", true, false, true, 0, true, false},
+        {"no script calls: neither asked nor told", false, false, true, 0, false, true},
+    };
     for (const Case& c : cases)
     {
-        Machine m(Locomotion());
+        Machine m(d);
         m.Update();
-        Sender sender(c.declared);
-        m.SetFloat(0, 0.5f);
+        Sender sender;
+        sender.valid = c.valid;
+        sender.behaviours = c.behaviours;
+        Player player(&sender, c.scriptCalls);
+        EXPECT_EQ(player.GetSender(), &sender) << c.what;
+        m.SetBool(0, true);
         StateMachineInput in = m.Input(0.1f, 2);
-        in.sender = &sender;
+        in.sender = &player;
         EvaluateStateMachine(m.SM(), in, *m.instance);
-        EXPECT_EQ(sender.asked, c.asked) << c.declared;
-        EXPECT_EQ(m.M().m_InTransition, c.inTransition) << c.declared;
-        EXPECT_EQ(m.M().m_NextStateIndex, c.inTransition ? 1 : 0) << c.declared;
+        EXPECT_EQ(player.delivered, c.delivered) << c.what;
+        EXPECT_EQ(sender.validityAsked > 0, c.asked) << c.what;
+        EXPECT_EQ(sender.behavioursAsked > 0, c.scriptCalls && c.valid) << c.what;
+        EXPECT_EQ(m.M().m_InTransition && m.M().m_NextStateIndex == 2, c.jumpsTo2) << c.what;
     }
 }
 
