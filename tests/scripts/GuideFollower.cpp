@@ -1011,10 +1011,13 @@ void GuideFollower::LateUpdate()
             logTaken = true;
         }
         const std::string words = s.what.In(language);
+        // A job's line may read as an earlier one did ("Nonesu made ★ Rough
+        // Riquilsa Blade." twice): a line is new when the log holds it more
+        // often than it did when the step began.
         bool seen = false;
         for (const std::string& line : lines)
             if (line.find(words) != std::string::npos &&
-                std::find(logAtStep.begin(), logAtStep.end(), line) == logAtStep.end())
+                std::count(lines.begin(), lines.end(), line) > std::count(logAtStep.begin(), logAtStep.end(), line))
             {
                 std::printf("follow job done: %s\n", line.c_str());
                 std::fflush(stdout);

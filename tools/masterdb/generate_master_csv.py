@@ -437,6 +437,8 @@ TECHNIQUE_NAMES = [
 # the workshop's menu at level 1, and at level II the menu offers the two
 # last steps side by side, III and the dearer IV.
 WORK_SLOT_LEVEL_PRICES = [0, 100000, 150000, 300000, 450000]
+# The base job time of a kind of the first tier and what each tier adds (seconds).
+JOB_FIRST_TIER, JOB_PER_TIER = 10, 2
 
 
 def byproduct_or_growth(i):
@@ -519,7 +521,12 @@ def items():
             # A workshop's next level is bought from its menu after the
             # guided start, so it is priced against the first dispatch's bags.
             price = WORK_SLOT_LEVEL_PRICES[work_slot_level(i)[1]]
-        job = 20 + tier * 6
+        # A job's length is its kind's base time; a job at a first-level
+        # bench grows its worker's stat by that time / 5 in points, and while
+        # a stat is low each point is a level. The first tier's jobs take ten
+        # seconds, so a new worker reads +2 a job, and each tier adds two
+        # seconds.
+        job = JOB_FIRST_TIER + (tier - 1) * JOB_PER_TIER
         mats = ["", "", "", "", "", ""]
         if i >= 60:
             mats = [str(1 + (i * 3) % 59), str(1 + tier % 4), str(1 + (i * 7) % 59), str(1 + tier % 3), "", ""]

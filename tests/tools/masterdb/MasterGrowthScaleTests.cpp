@@ -109,6 +109,40 @@ TEST(MasterGrowth, TheGuidedBladeGrowsItsStatByItsRunPointsAndStockKindsKeepThei
         EXPECT_EQ(r.At(c.id), c.b) << c.id;
 }
 
+// A job at a bench of level I grows its worker's trained stat by its kind's
+// base job time / 5 in points, and while a stat is below 15 a level costs
+// one point (trunc(L x L / 200 + 0.5) is 0 or 1, at least 1). The base time
+// is ten seconds on a group's first tier of ten rows and two more a tier,
+// so the first pieces a new workshop makes read as small steps. By hand:
+//   the workbench's guided blade 120 (tier 1): 10 s, 2 points, Skill 1 -> 3 -> 5
+//   the gathering bench's Marond Ore 7 (tier 1): 10 s, 2 points
+//   its Wyrond Ore 15 (tier 2): 12 s, 2 points
+//   the forge's Renpe Blade 179 (tier 6 of the blades from 120): 20 s, 4 points
+//   the first gem 1001 (tier 1 of the gems from 1000): 10 s, 2 points
+//   the last blade 299 (tier 18): 44 s, 8 points
+TEST(MasterGrowth, AFirstPiecesJobGrowsItsWorkersStatByASmallStep)
+{
+    const Read r;
+    ASSERT_NE(r.items, nullptr);
+    struct Case
+    {
+        int id, seconds, points;
+    };
+    for (const Case& c :
+         {Case{120, 10, 2}, Case{7, 10, 2}, Case{15, 12, 2}, Case{179, 20, 4}, Case{1001, 10, 2}, Case{299, 44, 8}})
+    {
+        const int seconds = std::stoi(r.Cell(c.id, "job_base"));
+        EXPECT_EQ(seconds, c.seconds) << c.id;
+        EXPECT_EQ(seconds / 5, c.points) << c.id;
+    }
+    // Two jobs of the guided blade from Skill 1: levels 1 to 4 cost a point
+    // each, so 1 -> 3 -> 5, where a 26-second job read 1 -> 6 -> 11.
+    int level = 1;
+    for (int job = 0; job < 2; ++job)
+        level += std::stoi(r.Cell(120, "job_base")) / 5;
+    EXPECT_EQ(level, 5);
+}
+
 // The refinery sets gem 995 + 6 x b + v into a piece (b its growth factor, v
 // the colour 0-5, the element v + 1): each gem is named by its element and
 // its fineness, and made of the two stock kinds the first tasks teach the

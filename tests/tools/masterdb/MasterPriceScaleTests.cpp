@@ -93,6 +93,61 @@ TEST(MasterPrices, TheGuidedBagsPayTheGreatTask)
     EXPECT_NE((*great)[size_t(Column(*entries, "description_en"))].find("60,000 G"), std::string::npos);
 }
 
+// The guided dispatch's bags against the great task at the draw's two ends,
+// with what is left of them set against the purchases that come right after
+// the guide. By hand, 18 bags x one draw:
+//   worst: 18 x 10,000 = 180,000; less the great task's 60,000: 120,000,
+//          the gathering bench, the forge and the refinery together
+//          (30,000 + 40,000 + 50,000) and not a coin more;
+//   best:  18 x 99,999 = 1,799,982; less 60,000: 1,739,982, short of the
+//          first step of everything sold after the guide (the three
+//          workshops 120,000, the bigger storehouse 100,000, the four
+//          workshops' level II 4 x 150,000, the five upgrades' first
+//          levels 100,000 + 125,000 + 150,000 + 175,000 + 200,000, the name
+//          cards 200,000 and the standing orders 1,500,000: 3,270,000).
+TEST(MasterPrices, TheGuidedBagsAtTheirWorstAndBestDrawPayTheGreatTaskAndLeaveTheNextPurchasesToBuy)
+{
+    const Tables t = Read();
+    const masterdb::Table* entries = t.Find("entries");
+    const masterdb::Table* offers = t.Find("offers");
+    const masterdb::Table* upgrades = t.Find("upgrades");
+    const masterdb::Table* items = t.Find("items");
+    ASSERT_TRUE(entries != nullptr && offers != nullptr && upgrades != nullptr && items != nullptr);
+    auto price = [](const masterdb::Table& table, int id)
+    {
+        const std::vector<std::string>* r = Row(table, id);
+        return r == nullptr ? 0L : std::stol((*r)[size_t(Column(table, "price"))]);
+    };
+    const std::vector<std::string>* great = Row(*entries, 2);
+    ASSERT_NE(great, nullptr);
+    const long task = std::stol((*great)[size_t(Column(*entries, "requirement"))].substr(1));
+    const long workshops = price(*offers, 0) + price(*offers, 1) + price(*offers, 3);
+    // The first step of each purchase after the guide: the three workshops,
+    // the bigger storehouse, each workshop's level II (rows 1102, 1106,
+    // 1110 and 1114, bought at level I), each upgrade's first level and the
+    // two single offers.
+    long firstSteps = workshops + price(*offers, 6);
+    for (int id : {1102, 1106, 1110, 1114})
+        firstSteps += price(*items, id);
+    for (int id : {0, 4, 8, 12, 16, 20, 21})
+        firstSteps += price(*upgrades, id);
+    EXPECT_EQ(firstSteps, 3270000);
+    struct Case
+    {
+        const char* draw;
+        long bag, paid, left;
+    };
+    for (const Case& c : {Case{"worst", kBagLeast, 180000, 120000}, Case{"best", kBagMost, 1799982, 1739982}})
+    {
+        const long paid = kGuidedFights * kRollsPerWin * c.bag;
+        EXPECT_EQ(paid, c.paid) << c.draw;
+        EXPECT_EQ(paid - task, c.left) << c.draw;
+        EXPECT_GE(paid - task, workshops) << c.draw << ": the three workshops are bought at once";
+        EXPECT_LT(paid - task, firstSteps) << c.draw << ": the next purchases still wait on later money";
+    }
+    EXPECT_EQ(kGuidedLeast - task, workshops) << "the worst draw leaves the workshops' price and no more";
+}
+
 // Past the guide bags come only from a run that meets the guided foe, which
 // a run does not always meet, so what the guided bags leave is the money the
 // workshop is first built with: at
