@@ -67,7 +67,10 @@ std::string GateSlots(int tier = 4, int dispatched = 0)
 
 // The save goes through savegen from the run's folder; the run loads in
 // lockstep with a fixed seed.
-ProbeRun RunPlayer(const std::string& name, const std::string& script, const std::string& slots = GateSlots())
+// Only the gate's run reads a picture (its captured area panel); the others
+// are read through the probe's lines alone, and run undrawn.
+ProbeRun RunPlayer(const std::string& name, const std::string& script, const std::string& slots = GateSlots(),
+                   bool undrawn = true)
 {
     return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-dispatch-" + name,
                                      [slots](const std::string& root)
@@ -75,7 +78,7 @@ ProbeRun RunPlayer(const std::string& name, const std::string& script, const std
                                          std::ofstream(root + "/slots.json") << slots;
                                          return "'" + std::string(ORVEX_SAVEGEN_PATH) + "' '" + root + "/slots.json'";
                                      },
-                                     "--lockstep-loading -randomSeed 4321"},
+                                     "--lockstep-loading -randomSeed 4321", undrawn},
                                     script);
 }
 
@@ -110,7 +113,7 @@ const std::string kDispatch = kToAreaPanel + "+10 capture setout\n" + kSetOutNow
 
 TEST(DispatchRun, AYardGateSendsItsWorkerOutOnItsLaneForOneFeeAndTakesTheResultBack)
 {
-    const ProbeRun run = RunPlayer("gate", kDispatch);
+    const ProbeRun run = RunPlayer("gate", kDispatch, GateSlots(), false);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("script: the run ended while"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
@@ -219,7 +222,8 @@ TEST(DispatchRun, ADispatchOutAtSaveTimeGoesOutAgainAfterARestartWithoutASecondF
     fs::copy(first.root + "/home/AppGroups/group.orvex.sample", saved, fs::copy_options::recursive);
     const ProbeRun again = proberun::RunProbePlayer(
         {ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-dispatch-restart",
-         [&](const std::string&) { return "cp -r '" + saved + "/.'"; }, "--lockstep-loading -randomSeed 4321"},
+         [&](const std::string&) { return "cp -r '" + saved + "/.'"; }, "--lockstep-loading -randomSeed 4321",
+         true},
         "wait \"story step\" 50\n+120 key press 3\n");
     proberun::ExpectClean(again);
     EXPECT_EQ(again.Of("money"), (List{"100"})) << "no second fee, no refund";
