@@ -207,8 +207,20 @@ struct PlayerRun
     }
 };
 
+// How a run draws: every frame (its captures are read by their frame
+// numbers); only every 8th and each frame its script names a capture of
+// (the pictures it reads are all named); or on Mesa's no-op driver, which
+// takes every GL call but rasterizes nothing (a run read only through its
+// log and trace). Rasterizing is most of a run's processor time.
+enum class Draw
+{
+    EveryFrame,
+    NamedCaptures,
+    Nothing
+};
+
 PlayerRun Player(const std::string& root, const std::string& slots, const std::string& script,
-                 const std::string& captures, int frames, int captureEvery)
+                 const std::string& captures, int frames, int captureEvery, Draw draw = Draw::EveryFrame)
 {
     const std::string home = root + "/home";
     fs::remove_all(home);
@@ -220,9 +232,11 @@ PlayerRun Player(const std::string& root, const std::string& slots, const std::s
     EXPECT_EQ(std::system(gen.c_str()), 0);
     std::ofstream(root + "/script") << script;
     const std::string logPath = root + "/log";
-    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
-                                "/bundle' --home='" + home + "' --frames=" + std::to_string(frames) + " --capture='" +
-                                captures + "' --capture-every=" + std::to_string(captureEvery) + " --script='" + root +
+    const std::string command = std::string(draw == Draw::Nothing ? "GALLIUM_NOOP=true '" : "'") +
+                                ORVEX_PLAYER_PATH + "' --headless --bundle='" + root + "/bundle' --home='" + home +
+                                "' --frames=" + std::to_string(frames) + " --capture='" + captures +
+                                "' --capture-every=" + std::to_string(captureEvery) +
+                                (draw == Draw::NamedCaptures ? " --draw-every=8" : "") + " --script='" + root +
                                 "/script' --lockstep-loading -randomSeed 1234 > '" + logPath + "' 2>&1";
     PlayerRun run;
     const int status = std::system(command.c_str());
@@ -309,7 +323,7 @@ TEST(BattleRun, FourLanesRunAStoppedLaneShowsItsResultUntilClosedAndTwoRunsTrace
     // would double the test's long time there.
     EXPECT_GE(run.trace.size(), 16u);
 #ifndef ORVEX_SANITIZER_BUILD
-    const PlayerRun second = Player(root, gametest::BattleLaneSlots(), kScript, shots, 1040, 100000);
+    const PlayerRun second = Player(root, gametest::BattleLaneSlots(), kScript, shots, 1040, 100000, Draw::Nothing);
     ASSERT_EQ(second.exitCode, 0) << second.log;
     EXPECT_EQ(run.trace, second.trace);
 #endif
@@ -336,11 +350,13 @@ TEST(BattleRun, SpeedThreeRunsALaneThriceAsFastWithTheSameTrace)
                               "130 touch down 0 348 120\n" // slot 0's Play
                               "132 touch up 0 348 120\n"
                               "wait \"battle driver\" ready\n";
-    const PlayerRun slow = Player(root, gametest::BattleLaneSlots(), start + "+1 key press l\n", shots, 620, 100000);
+    const PlayerRun slow =
+        Player(root, gametest::BattleLaneSlots(), start + "+1 key press l\n", shots, 620, 100000, Draw::Nothing);
     ASSERT_EQ(slow.exitCode, 0) << slow.log;
     const PlayerRun fast =
         Player(root, gametest::BattleLaneSlots(),
-               start + "+1 key press 3\n+0 key press l\n+0 capture start\n+40 capture stands\n", shots, 340, 100000);
+               start + "+1 key press 3\n+0 key press l\n+0 capture start\n+40 capture stands\n", shots, 340, 100000,
+               Draw::NamedCaptures);
     ASSERT_EQ(fast.exitCode, 0) << fast.log;
     EXPECT_EQ(fast.log.find("Exception: "), std::string::npos) << fast.log;
 
@@ -469,7 +485,8 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
 {
     const std::string root = RunRoot("finish");
     const std::string shots = root + "/captures";
-    const PlayerRun run = Player(root, gametest::BattleFinishSlots(), kFinishScript, shots, 1500, 100000);
+    const PlayerRun run =
+        Player(root, gametest::BattleFinishSlots(), kFinishScript, shots, 1500, 100000, Draw::NamedCaptures);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     ASSERT_NE(run.Find("result", ": rest lane 0"), nullptr) << run.log;
