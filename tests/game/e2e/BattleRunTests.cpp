@@ -2,7 +2,7 @@
 // runs' test driver (tests/game/e2e/battle): a savegen slot with members 1
 // to 4 on the four battle lanes, a fixed seed, the title's Start and slot 0's
 // Play, and the key that starts the lanes (areas 0, 1, 32 and 4). Captures
-// every 40 ticks show the member walked in to its place, the lane that a tap
+// the script names show the member walked in to its place, the lane that a tap
 // on its stop button ends and the result panel that then opens; the
 // driver's trace of every lane's message line and position shows the stop
 // and the end of the run after the panel's Close, and is the same in a
@@ -81,15 +81,6 @@ struct Picture
         return box;
     }
 };
-
-Picture Capture(const std::string& dir, int tick)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06d.png", tick + 1);
-    Picture p;
-    EXPECT_TRUE(plat::host::ReadPng(dir + name, &p.width, &p.height, &p.rgba)) << dir << name;
-    return p;
-}
 
 Picture Named(const std::string& dir, const std::string& name)
 {
@@ -232,8 +223,8 @@ PlayerRun Player(const std::string& root, const std::string& slots, const std::s
     EXPECT_EQ(std::system(gen.c_str()), 0);
     std::ofstream(root + "/script") << script;
     const std::string logPath = root + "/log";
-    const std::string command = std::string(draw == Draw::Nothing ? "GALLIUM_NOOP=true '" : "'") +
-                                ORVEX_PLAYER_PATH + "' --headless --bundle='" + root + "/bundle' --home='" + home +
+    const std::string command = std::string(draw == Draw::Nothing ? "GALLIUM_NOOP=true '" : "'") + ORVEX_PLAYER_PATH +
+                                "' --headless --bundle='" + root + "/bundle' --home='" + home +
                                 "' --frames=" + std::to_string(frames) + " --capture='" + captures +
                                 "' --capture-every=" + std::to_string(captureEvery) +
                                 (draw == Draw::NamedCaptures ? " --draw-every=8" : "") + " --script='" + root +
@@ -281,7 +272,11 @@ TEST(BattleRun, FourLanesRunAStoppedLaneShowsItsResultUntilClosedAndTwoRunsTrace
 {
     const std::string root = RunRoot("run");
     const std::string shots = root + "/captures";
-    const PlayerRun run = Player(root, gametest::BattleLaneSlots(), kScript, shots, 1040, 40);
+    // The pictures read below, named by the script (each the frame of its
+    // tick): the run draws only those and every 8th frame.
+    const std::string script = std::string(kScript) + "481 capture t481\n601 capture t601\n881 capture t881\n"
+                                                      "921 capture t921\n1001 capture t1001\n";
+    const PlayerRun run = Player(root, gametest::BattleLaneSlots(), script, shots, 1040, 100000, Draw::NamedCaptures);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     for (int lane = 0; lane < 4; ++lane)
@@ -293,7 +288,7 @@ TEST(BattleRun, FourLanesRunAStoppedLaneShowsItsResultUntilClosedAndTwoRunsTrace
     // that): when the lanes start the member is not on the stage yet; 120
     // ticks later (2 s of game time at the running speed 1) it stands at its
     // place 90 right of the lineup (x -278.6 at 16:9), beside the lineup.
-    const Picture start = Capture(shots, 480), stands = Capture(shots, 600);
+    const Picture start = Named(shots, "t481"), stands = Named(shots, "t601");
     EXPECT_LT(FigureAt(start, -188.6), 20);
     EXPECT_GT(FigureAt(stands, -188.6), FigureAt(stands, -278.6) + 30);
 
@@ -309,9 +304,10 @@ TEST(BattleRun, FourLanesRunAStoppedLaneShowsItsResultUntilClosedAndTwoRunsTrace
             taken = taken || (stopped && line.find("finished 0") != std::string::npos);
         }
     EXPECT_TRUE(stopped && taken) << "lane 3 was stopped and its result taken";
-    const auto panel = [&](int tick) { return Capture(shots, tick).Count(-160, -120, 320, 240, PanelBack); };
+    const auto panel = [&](int tick)
+    { return Named(shots, "t" + std::to_string(tick)).Count(-160, -120, 320, 240, PanelBack); };
     // (The stages' dark ground has a few pixels of the panel's colour.)
-    const int before = panel(880), shown = panel(920), closed = panel(1000);
+    const int before = panel(881), shown = panel(921), closed = panel(1001);
     EXPECT_GT(shown, before + 50000) << "the result panel opens when the member is back";
     EXPECT_LT(closed, shown - 50000) << "Close hides it";
 
@@ -353,10 +349,9 @@ TEST(BattleRun, SpeedThreeRunsALaneThriceAsFastWithTheSameTrace)
     const PlayerRun slow =
         Player(root, gametest::BattleLaneSlots(), start + "+1 key press l\n", shots, 620, 100000, Draw::Nothing);
     ASSERT_EQ(slow.exitCode, 0) << slow.log;
-    const PlayerRun fast =
-        Player(root, gametest::BattleLaneSlots(),
-               start + "+1 key press 3\n+0 key press l\n+0 capture start\n+40 capture stands\n", shots, 340, 100000,
-               Draw::NamedCaptures);
+    const PlayerRun fast = Player(root, gametest::BattleLaneSlots(),
+                                  start + "+1 key press 3\n+0 key press l\n+0 capture start\n+40 capture stands\n",
+                                  shots, 340, 100000, Draw::NamedCaptures);
     ASSERT_EQ(fast.exitCode, 0) << fast.log;
     EXPECT_EQ(fast.log.find("Exception: "), std::string::npos) << fast.log;
 
