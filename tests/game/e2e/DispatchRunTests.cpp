@@ -222,8 +222,7 @@ TEST(DispatchRun, ADispatchOutAtSaveTimeGoesOutAgainAfterARestartWithoutASecondF
     fs::copy(first.root + "/home/AppGroups/group.orvex.sample", saved, fs::copy_options::recursive);
     const ProbeRun again = proberun::RunProbePlayer(
         {ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-dispatch-restart",
-         [&](const std::string&) { return "cp -r '" + saved + "/.'"; }, "--lockstep-loading -randomSeed 4321",
-         true},
+         [&](const std::string&) { return "cp -r '" + saved + "/.'"; }, "--lockstep-loading -randomSeed 4321", true},
         "wait \"story step\" 50\n+120 key press 3\n");
     proberun::ExpectClean(again);
     EXPECT_EQ(again.Of("money"), (List{"100"})) << "no second fee, no refund";

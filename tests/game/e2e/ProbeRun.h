@@ -123,11 +123,11 @@ inline ProbeRun RunProbePlayer(const ProbeLaunch& launch, const std::string& scr
     EXPECT_EQ(std::system((launch.saveCommand(run.root) + " '" + container + "' > /dev/null").c_str()), 0);
     fs::copy(launch.bundle, run.root + "/bundle", fs::copy_options::recursive);
     std::ofstream(run.root + "/script") << script << "+5 terminate\n";
-    const std::string command = std::string(launch.undrawn ? "GALLIUM_NOOP=true '" : "'") + launch.player + "' --headless --bundle='" + run.root + "/bundle' --home='" +
-                                run.root + "/home' --frames=20000 --capture='" + run.root +
-                                "/captures' --capture-every=100000 --draw-every=4 --script='" + run.root + "/script'" +
-                                (launch.playerOptions.empty() ? "" : " " + launch.playerOptions) + " > '" + run.root +
-                                "/log' 2>&1";
+    const std::string command =
+        std::string(launch.undrawn ? "GALLIUM_NOOP=true '" : "'") + launch.player + "' --headless --bundle='" +
+        run.root + "/bundle' --home='" + run.root + "/home' --frames=20000 --capture='" + run.root +
+        "/captures' --capture-every=100000 --draw-every=4 --script='" + run.root + "/script'" +
+        (launch.playerOptions.empty() ? "" : " " + launch.playerOptions) + " > '" + run.root + "/log' 2>&1";
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(run.root + "/log");
