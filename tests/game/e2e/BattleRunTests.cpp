@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/host/FrameCapture.h"
+#include "tests/game/e2e/Undrawn.h"
 #include "tests/support/BuildTreePath.h"
 #include "tests/support/game/BattleLaneSlots.h"
 
@@ -200,9 +201,9 @@ struct PlayerRun
 
 // How a run draws: every frame (its captures are read by their frame
 // numbers); only every 8th and each frame its script names a capture of
-// (the pictures it reads are all named); or on Mesa's no-op driver, which
-// takes every GL call but rasterizes nothing (a run read only through its
-// log and trace). Rasterizing is most of a run's processor time.
+// (the pictures it reads are all named); or not at all
+// (tests/game/e2e/Undrawn.h: a run read only through its log and trace).
+// Rasterizing is most of a run's processor time.
 enum class Draw
 {
     EveryFrame,
@@ -223,8 +224,8 @@ PlayerRun Player(const std::string& root, const std::string& slots, const std::s
     EXPECT_EQ(std::system(gen.c_str()), 0);
     std::ofstream(root + "/script") << script;
     const std::string logPath = root + "/log";
-    const std::string command = std::string(draw == Draw::Nothing ? "GALLIUM_NOOP=true '" : "'") + ORVEX_PLAYER_PATH +
-                                "' --headless --bundle='" + root + "/bundle' --home='" + home +
+    const std::string command = (draw == Draw::Nothing ? e2e::Undrawn(ORVEX_SOURCE_DIR) : std::string()) + "'" +
+                                ORVEX_PLAYER_PATH + "' --headless --bundle='" + root + "/bundle' --home='" + home +
                                 "' --frames=" + std::to_string(frames) + " --capture='" + captures +
                                 "' --capture-every=" + std::to_string(captureEvery) +
                                 (draw == Draw::NamedCaptures ? " --draw-every=8" : "") + " --script='" + root +
