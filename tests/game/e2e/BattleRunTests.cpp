@@ -2,7 +2,7 @@
 // runs' test driver (tests/game/e2e/battle): a savegen slot with members 1
 // to 4 on the four battle lanes, a fixed seed, the title's Start and slot 0's
 // Play, and the key that starts the lanes (areas 0, 1, 32 and 4). Captures
-// every 40 ticks show the member walked in to its place, the lane that a tap
+// the script names show the member walked in to its place, the lane that a tap
 // on its stop button ends and the result panel that then opens; the
 // driver's trace of every lane's message line and position shows the stop
 // and the end of the run after the panel's Close, and is the same in a
@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/host/FrameCapture.h"
+#include "tests/game/e2e/Undrawn.h"
 #include "tests/support/BuildTreePath.h"
 #include "tests/support/game/BattleLaneSlots.h"
 
@@ -81,15 +82,6 @@ struct Picture
         return box;
     }
 };
-
-Picture Capture(const std::string& dir, int tick)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06d.png", tick + 1);
-    Picture p;
-    EXPECT_TRUE(plat::host::ReadPng(dir + name, &p.width, &p.height, &p.rgba)) << dir << name;
-    return p;
-}
 
 Picture Named(const std::string& dir, const std::string& name)
 {
@@ -207,8 +199,20 @@ struct PlayerRun
     }
 };
 
+// How a run draws: every frame (its captures are read by their frame
+// numbers); only every 8th and each frame its script names a capture of
+// (the pictures it reads are all named); or not at all
+// (tests/game/e2e/Undrawn.h: a run read only through its log and trace).
+// Rasterizing is most of a run's processor time.
+enum class Draw
+{
+    EveryFrame,
+    NamedCaptures,
+    Nothing
+};
+
 PlayerRun Player(const std::string& root, const std::string& slots, const std::string& script,
-                 const std::string& captures, int frames, int captureEvery)
+                 const std::string& captures, int frames, int captureEvery, Draw draw = Draw::EveryFrame)
 {
     const std::string home = root + "/home";
     fs::remove_all(home);
@@ -220,9 +224,11 @@ PlayerRun Player(const std::string& root, const std::string& slots, const std::s
     EXPECT_EQ(std::system(gen.c_str()), 0);
     std::ofstream(root + "/script") << script;
     const std::string logPath = root + "/log";
-    const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --bundle='" + root +
-                                "/bundle' --home='" + home + "' --frames=" + std::to_string(frames) + " --capture='" +
-                                captures + "' --capture-every=" + std::to_string(captureEvery) + " --script='" + root +
+    const std::string command = (draw == Draw::Nothing ? e2e::Undrawn(ORVEX_SOURCE_DIR) : std::string()) + "'" +
+                                ORVEX_PLAYER_PATH + "' --headless --bundle='" + root + "/bundle' --home='" + home +
+                                "' --frames=" + std::to_string(frames) + " --capture='" + captures +
+                                "' --capture-every=" + std::to_string(captureEvery) +
+                                (draw == Draw::NamedCaptures ? " --draw-every=8" : "") + " --script='" + root +
                                 "/script' --lockstep-loading -randomSeed 1234 > '" + logPath + "' 2>&1";
     PlayerRun run;
     const int status = std::system(command.c_str());
@@ -267,7 +273,11 @@ TEST(BattleRun, FourLanesRunAStoppedLaneShowsItsResultUntilClosedAndTwoRunsTrace
 {
     const std::string root = RunRoot("run");
     const std::string shots = root + "/captures";
-    const PlayerRun run = Player(root, gametest::BattleLaneSlots(), kScript, shots, 1040, 40);
+    // The pictures read below, named by the script (each the frame of its
+    // tick): the run draws only those and every 8th frame.
+    const std::string script = std::string(kScript) + "481 capture t481\n601 capture t601\n881 capture t881\n"
+                                                      "921 capture t921\n1001 capture t1001\n";
+    const PlayerRun run = Player(root, gametest::BattleLaneSlots(), script, shots, 1040, 100000, Draw::NamedCaptures);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     for (int lane = 0; lane < 4; ++lane)
@@ -279,7 +289,7 @@ TEST(BattleRun, FourLanesRunAStoppedLaneShowsItsResultUntilClosedAndTwoRunsTrace
     // that): when the lanes start the member is not on the stage yet; 120
     // ticks later (2 s of game time at the running speed 1) it stands at its
     // place 90 right of the lineup (x -278.6 at 16:9), beside the lineup.
-    const Picture start = Capture(shots, 480), stands = Capture(shots, 600);
+    const Picture start = Named(shots, "t481"), stands = Named(shots, "t601");
     EXPECT_LT(FigureAt(start, -188.6), 20);
     EXPECT_GT(FigureAt(stands, -188.6), FigureAt(stands, -278.6) + 30);
 
@@ -295,9 +305,10 @@ TEST(BattleRun, FourLanesRunAStoppedLaneShowsItsResultUntilClosedAndTwoRunsTrace
             taken = taken || (stopped && line.find("finished 0") != std::string::npos);
         }
     EXPECT_TRUE(stopped && taken) << "lane 3 was stopped and its result taken";
-    const auto panel = [&](int tick) { return Capture(shots, tick).Count(-160, -120, 320, 240, PanelBack); };
+    const auto panel = [&](int tick)
+    { return Named(shots, "t" + std::to_string(tick)).Count(-160, -120, 320, 240, PanelBack); };
     // (The stages' dark ground has a few pixels of the panel's colour.)
-    const int before = panel(880), shown = panel(920), closed = panel(1000);
+    const int before = panel(881), shown = panel(921), closed = panel(1001);
     EXPECT_GT(shown, before + 50000) << "the result panel opens when the member is back";
     EXPECT_LT(closed, shown - 50000) << "Close hides it";
 
@@ -309,7 +320,7 @@ TEST(BattleRun, FourLanesRunAStoppedLaneShowsItsResultUntilClosedAndTwoRunsTrace
     // would double the test's long time there.
     EXPECT_GE(run.trace.size(), 16u);
 #ifndef ORVEX_SANITIZER_BUILD
-    const PlayerRun second = Player(root, gametest::BattleLaneSlots(), kScript, shots, 1040, 100000);
+    const PlayerRun second = Player(root, gametest::BattleLaneSlots(), kScript, shots, 1040, 100000, Draw::Nothing);
     ASSERT_EQ(second.exitCode, 0) << second.log;
     EXPECT_EQ(run.trace, second.trace);
 #endif
@@ -336,11 +347,12 @@ TEST(BattleRun, SpeedThreeRunsALaneThriceAsFastWithTheSameTrace)
                               "130 touch down 0 348 120\n" // slot 0's Play
                               "132 touch up 0 348 120\n"
                               "wait \"battle driver\" ready\n";
-    const PlayerRun slow = Player(root, gametest::BattleLaneSlots(), start + "+1 key press l\n", shots, 620, 100000);
+    const PlayerRun slow =
+        Player(root, gametest::BattleLaneSlots(), start + "+1 key press l\n", shots, 620, 100000, Draw::Nothing);
     ASSERT_EQ(slow.exitCode, 0) << slow.log;
-    const PlayerRun fast =
-        Player(root, gametest::BattleLaneSlots(),
-               start + "+1 key press 3\n+0 key press l\n+0 capture start\n+40 capture stands\n", shots, 340, 100000);
+    const PlayerRun fast = Player(root, gametest::BattleLaneSlots(),
+                                  start + "+1 key press 3\n+0 key press l\n+0 capture start\n+40 capture stands\n",
+                                  shots, 340, 100000, Draw::NamedCaptures);
     ASSERT_EQ(fast.exitCode, 0) << fast.log;
     EXPECT_EQ(fast.log.find("Exception: "), std::string::npos) << fast.log;
 
@@ -469,7 +481,8 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
 {
     const std::string root = RunRoot("finish");
     const std::string shots = root + "/captures";
-    const PlayerRun run = Player(root, gametest::BattleFinishSlots(), kFinishScript, shots, 1500, 100000);
+    const PlayerRun run =
+        Player(root, gametest::BattleFinishSlots(), kFinishScript, shots, 1500, 100000, Draw::NamedCaptures);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     ASSERT_NE(run.Find("result", ": rest lane 0"), nullptr) << run.log;

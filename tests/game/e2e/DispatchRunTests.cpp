@@ -29,6 +29,7 @@
 
 #include "platform/host/FrameCapture.h"
 #include "tests/game/e2e/ProbeRun.h"
+#include "tests/game/e2e/Undrawn.h"
 #include "tests/support/BuildTreePath.h"
 #include "tests/support/game/BattleLaneSlots.h"
 
@@ -67,7 +68,10 @@ std::string GateSlots(int tier = 4, int dispatched = 0)
 
 // The save goes through savegen from the run's folder; the run loads in
 // lockstep with a fixed seed.
-ProbeRun RunPlayer(const std::string& name, const std::string& script, const std::string& slots = GateSlots())
+// Only the gate's run reads a picture (its captured area panel); the others
+// are read through the probe's lines alone, and run undrawn.
+ProbeRun RunPlayer(const std::string& name, const std::string& script, const std::string& slots = GateSlots(),
+                   bool undrawn = true)
 {
     return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-dispatch-" + name,
                                      [slots](const std::string& root)
@@ -75,7 +79,8 @@ ProbeRun RunPlayer(const std::string& name, const std::string& script, const std
                                          std::ofstream(root + "/slots.json") << slots;
                                          return "'" + std::string(ORVEX_SAVEGEN_PATH) + "' '" + root + "/slots.json'";
                                      },
-                                     "--lockstep-loading -randomSeed 4321"},
+                                     "--lockstep-loading -randomSeed 4321",
+                                     undrawn ? e2e::Undrawn(ORVEX_SOURCE_DIR) : ""},
                                     script);
 }
 
@@ -110,7 +115,7 @@ const std::string kDispatch = kToAreaPanel + "+10 capture setout\n" + kSetOutNow
 
 TEST(DispatchRun, AYardGateSendsItsWorkerOutOnItsLaneForOneFeeAndTakesTheResultBack)
 {
-    const ProbeRun run = RunPlayer("gate", kDispatch);
+    const ProbeRun run = RunPlayer("gate", kDispatch, GateSlots(), false);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("script: the run ended while"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
@@ -217,10 +222,11 @@ TEST(DispatchRun, ADispatchOutAtSaveTimeGoesOutAgainAfterARestartWithoutASecondF
     ASSERT_EQ(first.Of("money"), (List{"1000", "100"})) << first.log;
     const std::string saved = first.root + "/saved-home";
     fs::copy(first.root + "/home/AppGroups/group.orvex.sample", saved, fs::copy_options::recursive);
-    const ProbeRun again = proberun::RunProbePlayer(
-        {ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-dispatch-restart",
-         [&](const std::string&) { return "cp -r '" + saved + "/.'"; }, "--lockstep-loading -randomSeed 4321"},
-        "wait \"story step\" 50\n+120 key press 3\n");
+    const ProbeRun again =
+        proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-dispatch-restart",
+                                  [&](const std::string&) { return "cp -r '" + saved + "/.'"; },
+                                  "--lockstep-loading -randomSeed 4321", e2e::Undrawn(ORVEX_SOURCE_DIR)},
+                                 "wait \"story step\" 50\n+120 key press 3\n");
     proberun::ExpectClean(again);
     EXPECT_EQ(again.Of("money"), (List{"100"})) << "no second fee, no refund";
     const List gate = again.Of("gate 0 busy");

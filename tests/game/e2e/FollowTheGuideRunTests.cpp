@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/game/e2e/Undrawn.h"
 #include "tests/support/BuildTreePath.h"
 
 namespace
@@ -82,15 +83,16 @@ FollowRun Follow(const std::string& order, const std::string& language = "", int
     }
     std::ofstream(root + "/script") << kToTheYard << taps;
     // The follower finds what it taps by the screen's layout, not by its
-    // pixels: every 8th frame is drawn, the others run undrawn. Loads end at
+    // pixels: the run is undrawn (tests/game/e2e/Undrawn.h), every 8th
+    // frame going through the cameras and canvases, the others not. Loads end at
     // frames that follow the frames alone, so that one seed plays one run
     // however busy the machine is.
-    const std::string command = "ORVEX_FOLLOW_GUIDE='" + order + "' '" + std::string(ORVEX_PLAYER_PATH) +
-                                "' --headless --bundle='" + root + "/bundle' --home='" + root +
-                                "/home' --frames=" + std::to_string(frames) + " --capture='" + root +
-                                "/captures' --capture-every=100000 --draw-every=8 --lockstep-loading --script='" +
-                                root + "/script' -randomSeed 2027" +
-                                (language.empty() ? "" : " --languages=" + language) + " > '" + root + "/log' 2>&1";
+    const std::string command =
+        "ORVEX_FOLLOW_GUIDE='" + order + "' " + e2e::Undrawn(ORVEX_SOURCE_DIR) + "'" + std::string(ORVEX_PLAYER_PATH) +
+        "' --headless --bundle='" + root + "/bundle' --home='" + root + "/home' --frames=" + std::to_string(frames) +
+        " --capture='" + root + "/captures' --capture-every=100000 --draw-every=8 --lockstep-loading --script='" +
+        root + "/script' -randomSeed 2027" + (language.empty() ? "" : " --languages=" + language) + " > '" + root +
+        "/log' 2>&1";
     FollowRun run;
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -105,6 +105,10 @@ struct ProbeLaunch
     std::string folder;
     std::function<std::string(const std::string& root)> saveCommand;
     std::string playerOptions;
+    // Variables set for the player ("A=1 B=2 "): e2e::Undrawn for a run read
+    // only through its probe's lines, never its pixels
+    // (tests/game/e2e/Undrawn.h).
+    std::string environment{};
 };
 
 inline ProbeRun RunProbePlayer(const ProbeLaunch& launch, const std::string& script)
@@ -119,8 +123,8 @@ inline ProbeRun RunProbePlayer(const ProbeLaunch& launch, const std::string& scr
     EXPECT_EQ(std::system((launch.saveCommand(run.root) + " '" + container + "' > /dev/null").c_str()), 0);
     fs::copy(launch.bundle, run.root + "/bundle", fs::copy_options::recursive);
     std::ofstream(run.root + "/script") << script << "+5 terminate\n";
-    const std::string command = "'" + launch.player + "' --headless --bundle='" + run.root + "/bundle' --home='" +
-                                run.root + "/home' --frames=20000 --capture='" + run.root +
+    const std::string command = launch.environment + "'" + launch.player + "' --headless --bundle='" + run.root +
+                                "/bundle' --home='" + run.root + "/home' --frames=20000 --capture='" + run.root +
                                 "/captures' --capture-every=100000 --draw-every=4 --script='" + run.root + "/script'" +
                                 (launch.playerOptions.empty() ? "" : " " + launch.playerOptions) + " > '" + run.root +
                                 "/log' 2>&1";
