@@ -588,6 +588,12 @@ void GfxDevice::AdvanceDynamicVBOFrame(uint32_t frame)
 
 void GfxDevice::PresentFrame(int displayIndex)
 {
+    (void)displayIndex;
+    PresentFrameImpl();
+}
+
+void GfxDevice::PresentFrameImpl()
+{
     ++m_Counters.presents;
     if (s_ShellHooks.present)
         s_ShellHooks.present(&m_Stats);

@@ -472,8 +472,12 @@ public:
     // builtin "_ProjectionParams" to -1 (flipped) or 1.
     virtual void SetInvertProjectionMatrix(bool invert);
     bool GetInvertProjectionMatrix() const { return m_InvertProjection; }
-    // Presents through the present hook (display -1: every display).
+    // Presents the frame: the base hands it to PresentFrameImpl (display
+    // -1: every display), where each back-end presents.
     virtual void PresentFrame(int displayIndex);
+    // The back-end's present of the whole frame; the base hands the frame's
+    // statistics to the shell's present hook.
+    virtual void PresentFrameImpl();
     virtual void ResetFrameStats();
     virtual void SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB, int reserved);
     // Streamed texture uploads for up to the time slice, stopping once

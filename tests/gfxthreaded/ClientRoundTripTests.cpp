@@ -1366,6 +1366,44 @@ TEST(WorkerCommands, ACommandAnswersWhetherItEndsTheLoop)
     EXPECT_EQ(bad.GetReadPosition(), 4u);
 }
 
+// A present of display -1 is the back-end's own present of every display;
+// any other display goes through the interface's present with its index.
+TEST(WorkerCommands, APresentOfEveryDisplayIsTheBackEndsOwn)
+{
+    struct Case
+    {
+        int32_t argument;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {-1, "PresentFrameImpl()\n"},
+        {0, "PresentFrame(00000000)\n"},
+        {2, "PresentFrame(02000000)\n"},
+    };
+    Rig rig(kClientHere);
+    rig.client->FinishCommands();
+    GfxDeviceWorker& worker = rig.client->GetWorker();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.argument);
+        // The 12-byte record: signal byte and padding, argument, count.
+        const uint32_t commands[] = {GfxCmdPresentFrame, 0, uint32_t(c.argument), 1};
+        ThreadedStreamBuffer stream(commands, sizeof commands);
+        rig.real.log.clear();
+        EXPECT_FALSE(worker.RunCommand(stream, false));
+        EXPECT_EQ(rig.real.log, c.expected);
+        EXPECT_EQ(stream.GetReadPosition(), sizeof commands);
+    }
+    // Through the threaded client, the frame renderer's present of every
+    // display and the client's own present reach the back-end's present.
+    Rig threaded(kClientThreaded);
+    threaded.client->PresentFrame(-1);
+    threaded.client->PresentFrameImpl();
+    threaded.client->PresentFrame(1);
+    threaded.client->FinishCommands();
+    EXPECT_EQ(threaded.real.log, "PresentFrameImpl()\nPresentFrameImpl()\nPresentFrame(01000000)\nFinishCommands()\n");
+}
+
 TEST(WorkerCommands, ProgramRequestsCarryCopiesOfTheirBytes)
 {
     Rig rig(kClientThreaded);

@@ -62,6 +62,11 @@ public:
         ++m_Counters.presents;
         NoteValue("PresentFrame", displayIndex);
     }
+    void PresentFrameImpl() override
+    {
+        ++m_Counters.presents;
+        Note("PresentFrameImpl");
+    }
     void SetBlendState(const DeviceBlendState* state) override
     {
         GfxDevice::SetBlendState(state);

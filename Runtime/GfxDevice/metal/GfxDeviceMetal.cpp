@@ -1050,13 +1050,13 @@ void GfxDeviceMetal::ResetFrameResources()
     LayOutConstantBlock();
 }
 
-void GfxDeviceMetal::PresentFrame(int displayIndex)
+void GfxDeviceMetal::PresentFrameImpl()
 {
     // The open pass ends and the back buffer is the target again; the
     // shell then blits into the frame's drawable and presents it on the
     // frame's command buffer, which commits after the shell's frame ended.
     EndCurrentRenderPass();
-    GfxDevice::PresentFrame(displayIndex);
+    GfxDevice::PresentFrameImpl();
     const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
     if (hooks.frameEndMetal)
         hooks.frameEndMetal();

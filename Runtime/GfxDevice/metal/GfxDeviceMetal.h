@@ -139,7 +139,7 @@ public:
 
     void BeginFrame() override;
     void EndFrame() override;
-    void PresentFrame(int displayIndex) override;
+    void PresentFrameImpl() override;
     void FlushCommands() override;
     void FinishCommands() override;
 

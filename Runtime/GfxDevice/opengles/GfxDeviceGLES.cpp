@@ -613,10 +613,10 @@ void GfxDeviceGLES::SetBackBufferColorDepthSurface(const RenderSurfaceBase* colo
     }
 }
 
-void GfxDeviceGLES::PresentFrame(int displayIndex)
+void GfxDeviceGLES::PresentFrameImpl()
 {
     CheckGLError(m_Api, "present", __FILE__, __LINE__);
-    GfxDevice::PresentFrame(displayIndex);
+    GfxDevice::PresentFrameImpl();
     // The shell's present may bind its own objects.
     InvalidateState();
 }

@@ -58,7 +58,7 @@ public:
     // The context's framebuffer manager makes a framebuffer for the pair and
     // draws the default target through it; then the records are kept.
     void SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth) override;
-    void PresentFrame(int displayIndex) override;
+    void PresentFrameImpl() override;
     void FlushCommands() override;
     void FinishCommands() override;
     // The context moves with the device: current on the thread that takes

@@ -126,6 +126,8 @@ public:
     void AdvanceDynamicVBOFrame(uint32_t frame) override;
     void SetInvertProjectionMatrix(bool invert) override;
     void PresentFrame(int displayIndex) override;
+    // The present of every display: the worker runs the API device's own.
+    void PresentFrameImpl() override { PresentFrame(-1); }
     void ResetFrameStats() override;
     void SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB, int reserved) override;
     bool SupportsAsyncUpload() const override;

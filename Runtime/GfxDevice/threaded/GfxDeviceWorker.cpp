@@ -624,7 +624,11 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     case GfxCmdPresentFrame:
     {
         const PresentRecord r = Get<PresentRecord>(s);
-        d.PresentFrame(r.argument);
+        // -1 is the present of every display, the back-end's own.
+        if (r.argument == -1)
+            d.PresentFrameImpl();
+        else
+            d.PresentFrame(r.argument);
         SnapshotStats();
         if (r.signal)
             m_Present.Signal();
