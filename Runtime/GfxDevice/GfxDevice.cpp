@@ -897,7 +897,7 @@ void GfxDevice::ComputeBuiltinMatrices(float out[kBuiltinMatrixSlotCount][16]) c
 
 // ---------------------------------------------------------------- buffers and draws
 
-GfxBuffer* GfxDevice::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
+GfxBuffer* GfxDevice::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
 {
     if (desc.size == 0)
         return nullptr;

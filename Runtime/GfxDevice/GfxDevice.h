@@ -614,8 +614,9 @@ public:
     // ---- buffers and draws
     // Null when the description is unusable; the null device keeps a record
     // without storage.
-    virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData);
-    virtual void UpdateBuffer(GfxBuffer* buffer, const void* data) {}
+    // `flags`: GfxBufferDataFlags (how the data reaches the device).
+    virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags = 0);
+    virtual void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags = 0) {}
     // Writes `size` bytes at `offset` of a buffer: the caller fills the
     // returned memory, then ends the write with the bytes it wrote. One write
     // per buffer at a time; null when the range is not inside the buffer.

@@ -1488,6 +1488,50 @@ TEST(WorkerCommands, TextureUploadsFreeTheTemporaryDataAndBufferWritesKeepIt)
     }
 }
 
+// A buffer's data given by pointer reaches the API device at the caller's
+// own address, also a block too large for half the ring, which is otherwise
+// streamed through the worker's temporary data; without the flag the device
+// reads a copy. Either way the flags reach the device.
+TEST(WorkerCommands, BufferDataGivenByPointerIsReadWhereTheCallerKeepsIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool update;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"a creation by pointer", false, kGfxBufferDataByPointer},
+        {"a creation copied", false, 0},
+        {"an update by pointer", true, kGfxBufferDataByPointer},
+        {"an update copied", true, 0},
+    };
+    // 40000 bytes: more than half of a 64 KB ring.
+    std::vector<uint8_t> bytes(40000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig rig(kClientThreaded, 64 * 1024);
+        GfxBufferDesc desc;
+        desc.size = uint32_t(bytes.size());
+        GfxBuffer* buffer = rig.client->CreateBuffer(desc, c.update ? nullptr : bytes.data(), c.update ? 0 : c.flags);
+        if (c.update)
+            rig.client->UpdateBuffer(buffer, bytes.data(), c.flags);
+        rig.client->FinishCommands();
+        const bool byPointer = c.flags != 0;
+        EXPECT_EQ(rig.real.lastBufferFlags, c.flags);
+        EXPECT_EQ(rig.real.lastBufferData == bytes.data(), byPointer);
+        // The copied form streamed the block into the temporary data.
+        EXPECT_EQ(rig.client->GetWorker().GetTemporaryDataCapacity() == 0, byPointer);
+        // Element 39999 is 39999 * 7 mod 256 = 279993 mod 256 = 185.
+        const std::string last = "b9)\n";
+        EXPECT_NE(rig.real.log.find(last), std::string::npos);
+        rig.client->DeleteBuffer(buffer);
+    }
+}
+
 TEST(WorkerCommands, FencesSkipZeroAndTheStatisticsTimerLeavesOutTheWorkersSleep)
 {
     Rig rig(kClientHere);

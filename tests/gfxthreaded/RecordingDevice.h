@@ -106,8 +106,13 @@ public:
     // Non-zero: buffers are made at most this large (a back-end that gave
     // less than asked); set before the buffer is made.
     uint32_t bufferSizeCap = 0;
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* data) override
+    // What the last creation and update were handed: the data's address and flags.
+    const void* lastBufferData = nullptr;
+    uint32_t lastBufferFlags = 0;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* data, uint32_t flags) override
     {
+        lastBufferData = data;
+        lastBufferFlags = flags;
         GfxBufferDesc made = desc;
         if (bufferSizeCap && made.size > bufferSizeCap)
             made.size = bufferSizeCap;
@@ -118,8 +123,10 @@ public:
             Note("  data", data, desc.size);
         return b;
     }
-    void UpdateBuffer(GfxBuffer* buffer, const void* data) override
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override
     {
+        lastBufferData = data;
+        lastBufferFlags = flags;
         NoteValue("UpdateBuffer", Ordinal(buffer));
         Note("  data", data, buffer->GetSize());
     }

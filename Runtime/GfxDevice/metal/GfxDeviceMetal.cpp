@@ -2273,7 +2273,7 @@ void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertexCoun
 
 // ---------------------------------------------------------------- buffers and draws
 
-GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
+GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
 {
     // A compute kind is a compute buffer known by its id: counter bytes in
     // front, zero-filled, labelled, in the compute buffer map.
@@ -2336,7 +2336,7 @@ void GfxDeviceMetal::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint3
         CountBufferUpload(*b, size);
 }
 
-void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data)
+void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
 {
     if (!buffer || !data)
         return;

@@ -168,8 +168,8 @@ public:
     // with (kMetalNoRemapKey outside a native pass).
     uint64_t RemapKey() const { return m_RemapKey; }
 
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
-    void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags = 0) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags = 0) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
     // The Metal buffer that holds the buffer's storage now.

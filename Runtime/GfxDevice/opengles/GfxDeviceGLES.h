@@ -79,8 +79,8 @@ public:
     void DisableScissor() override;
     void Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil) override;
 
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
-    void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags = 0) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags = 0) override;
     // With mapped buffer ranges a dynamic buffer's write maps fresh (or
     // idle) storage and a streamed one's appends unsynchronised; other
     // buffers are not opened (null). Without mapping, through a CPU copy.

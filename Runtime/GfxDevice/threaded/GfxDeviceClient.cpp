@@ -489,8 +489,17 @@ void GfxDeviceClient::RunLocalCommands()
     m_Worker->RunCommands(reader, size);
 }
 
-void GfxDeviceClient::WriteBufferData(const void* data, uint32_t size)
+void GfxDeviceClient::WriteBufferData(const void* data, uint32_t size, bool pointerOnly)
 {
+    if (pointerOnly)
+    {
+        // The caller keeps the bytes until the command ran: only their
+        // address travels, and the worker reads them where they are.
+        Put<const void*>(data);
+        if (m_Stream == m_Ring)
+            m_Ring->WriteSubmitData();
+        return;
+    }
     if (m_Stream == m_Ring && size > m_Ring->GetHalfCapacity())
     {
         m_Ring->WriteStreamingData(data, size, 4, 4096);
@@ -1011,7 +1020,7 @@ void GfxDeviceClient::Clear(uint32_t flags, const float color[4], float depth, u
 
 // ---------------------------------------------------------------- buffers and draws
 
-GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
+GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
 {
     if (desc.size == 0)
         return nullptr;
@@ -1019,23 +1028,23 @@ GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc, const void* 
     PutCommand(GfxCmdCreateBuffer);
     Put(static_cast<ThreadedBuffer*>(proxy));
     Put<uint8_t>(initialData ? 1 : 0);
-    Put<int32_t>(0);
+    Put<int32_t>(int32_t(flags));
     if (initialData)
-        WriteBufferData(initialData, desc.size);
+        WriteBufferData(initialData, desc.size, (flags & kGfxBufferDataByPointer) != 0);
     Done(true);
     RegisterBuffer(proxy);
     return proxy;
 }
 
-void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data)
+void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
 {
     if (!buffer)
         return;
     PutCommand(GfxCmdUpdateBuffer);
-    BufferUpdateRecord r{static_cast<ThreadedBuffer*>(buffer), 0, data ? 1 : 0};
+    BufferUpdateRecord r{static_cast<ThreadedBuffer*>(buffer), int32_t(flags), data ? 1 : 0};
     Put(r);
     if (data)
-        WriteBufferData(data, buffer->GetSize());
+        WriteBufferData(data, buffer->GetSize(), (flags & kGfxBufferDataByPointer) != 0);
     Done(true);
 }
 

@@ -211,8 +211,14 @@ RenderSurfaceBase* GfxDeviceWorker::RealSurface(RenderSurfaceBase* surface) cons
     return surface;
 }
 
-const void* GfxDeviceWorker::ReadStreamData(ThreadedStreamBuffer& stream, bool ring, uint32_t size)
+const void* GfxDeviceWorker::ReadStreamData(ThreadedStreamBuffer& stream, bool ring, uint32_t size, bool pointerOnly)
 {
+    if (pointerOnly)
+    {
+        const void* data = Get<const void*>(stream);
+        stream.ReadReleaseData();
+        return data;
+    }
     if (ring && size > stream.GetHalfCapacity())
     {
         m_Scratch.resize_uninitialized(size);
@@ -756,9 +762,10 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     {
         ThreadedBuffer* proxy = Get<ThreadedBuffer*>(s);
         const bool hasData = GetBool(s);
-        Get<int32_t>(s);
-        const void* data = hasData ? ReadStreamData(s, ring, proxy->GetSize()) : nullptr;
-        proxy->real = d.CreateBuffer(proxy->GetDesc(), data);
+        const uint32_t flags = Get<uint32_t>(s);
+        const void* data =
+            hasData ? ReadStreamData(s, ring, proxy->GetSize(), (flags & kGfxBufferDataByPointer) != 0) : nullptr;
+        proxy->real = d.CreateBuffer(proxy->GetDesc(), data, flags);
         break;
     }
     case GfxCmdScheduleGeometryJobs:
@@ -837,9 +844,11 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     case GfxCmdUpdateBuffer:
     {
         const BufferUpdateRecord r = Get<BufferUpdateRecord>(s);
-        const void* data = r.hasData ? ReadStreamData(s, ring, r.buffer->GetSize()) : nullptr;
+        const uint32_t flags = uint32_t(r.flags);
+        const void* data =
+            r.hasData ? ReadStreamData(s, ring, r.buffer->GetSize(), (flags & kGfxBufferDataByPointer) != 0) : nullptr;
         if (r.buffer->real)
-            d.UpdateBuffer(r.buffer->real, data);
+            d.UpdateBuffer(r.buffer->real, data, flags);
         break;
     }
     case GfxCmdEndBufferWrite:
