@@ -826,8 +826,9 @@ public:
     }
     // Sets the values a sheet holds on the bound programs (those it does not
     // hold keep what they had), through a stream of
-    // GpuProgramParameters::PrepareOverridingValues.
-    void ApplyShaderProperties(const ShaderPropertySheet& sheet);
+    // GpuProgramParameters::PrepareOverridingValues. An empty sheet sets
+    // nothing.
+    virtual void ApplyShaderProperties(const ShaderPropertySheet& sheet);
     // Whether a pass binds one program per stage (its vertex program, then
     // its fragment program) rather than one program holding both.
     virtual bool UsesPerStagePrograms() const { return false; }

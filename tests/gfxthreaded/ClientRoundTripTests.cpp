@@ -1532,6 +1532,43 @@ TEST(WorkerCommands, BufferDataGivenByPointerIsReadWhereTheCallerKeepsIt)
     }
 }
 
+// A sheet's values applied to the bound programs travel as the sheet's own
+// command: the API device is handed a sheet with the same image, also one
+// larger than half the ring; an empty sheet sends nothing.
+TEST(WorkerCommands, AppliedSheetsReachTheDeviceAsSheets)
+{
+    struct Case
+    {
+        const char* name;
+        int floats;
+    };
+    // A float entry takes 4 value bytes and 8 of name and descriptor: 3000
+    // of them make an image of 36032 bytes, more than half of a 64 KB ring.
+    const Case cases[] = {{"one value", 1}, {"a sheet larger than half the ring", 3000}, {"an empty sheet", 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShaderPropertySheet sheet;
+        for (int i = 0; i < c.floats; ++i)
+            sheet.SetFloat(FastPropertyName(("_Value" + std::to_string(i)).c_str()), float(i) + 0.5f);
+        std::vector<uint8_t> image(sheet.GetFlatSize());
+        sheet.WriteFlat(image.data());
+        Rig rig(kClientThreaded, 64 * 1024);
+        rig.client->ApplyShaderProperties(sheet);
+        rig.client->FinishCommands();
+        std::string expected;
+        if (c.floats)
+        {
+            RecordingDevice hex;
+            hex.Note("ApplyShaderProperties", image.data(), image.size());
+            expected = hex.log;
+        }
+        EXPECT_EQ(rig.real.log, expected + "FinishCommands()\n");
+        // The large image came in pieces through the temporary data.
+        EXPECT_EQ(rig.client->GetWorker().GetTemporaryDataCapacity() >= image.size(), c.floats == 3000);
+    }
+}
+
 TEST(WorkerCommands, FencesSkipZeroAndTheStatisticsTimerLeavesOutTheWorkersSleep)
 {
     Rig rig(kClientHere);

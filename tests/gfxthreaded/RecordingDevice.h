@@ -13,6 +13,7 @@
 
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/RenderPass.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 class RecordingDevice final : public GfxThreadableDevice
 {
@@ -251,6 +252,14 @@ public:
             SetTextures(1, int(contents.textures.size()), contents.textures.data());
         if (!contents.buffers.empty())
             SetShaderBuffers(int(contents.buffers.size()), contents.buffers.data());
+    }
+    // The sheet as it arrives (its flat image), then applied as any device does.
+    void ApplyShaderProperties(const ShaderPropertySheet& sheet) override
+    {
+        std::vector<uint8_t> image(sheet.GetFlatSize());
+        sheet.WriteFlat(image.data());
+        Note("ApplyShaderProperties", image.data(), image.size());
+        GfxThreadableDevice::ApplyShaderProperties(sheet);
     }
     void SetShaderBuffers(int count, const GfxBufferParam* buffers) override
     {

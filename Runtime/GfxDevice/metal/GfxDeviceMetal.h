@@ -243,6 +243,9 @@ public:
     void SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params, const uint8_t* valueStream,
                               size_t valueStreamSize) override;
     bool UsesPerStagePrograms() const override { return true; }
+    // The sheet's values go into the current block of the bound programs,
+    // whose layout stays: nothing is reserved or carried anew.
+    void ApplyShaderProperties(const ShaderPropertySheet& sheet) override;
 
     // Compute (in ComputeMetal.cpp). Every compute buffer keeps a 4-byte
     // counter in front of its data; kernels bind the whole storage.

@@ -35,6 +35,7 @@ enum GfxCommand : int32_t
     GfxCmdDisableScissor = 10031,
     GfxCmdSetTextures = 10032,
     GfxCmdSetTextureParams = 10034,
+    GfxCmdApplyShaderProperties = 10035,
     GfxCmdSetShaders = 10037,
     GfxCmdUpdateConstantBuffer = 10039,
     GfxCmdLinkStereoConstantBuffers = 10040,

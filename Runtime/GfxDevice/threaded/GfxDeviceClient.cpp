@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/RenderPass.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCommandRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -1783,6 +1784,37 @@ void GfxDeviceClient::SetShadersThreadable(GpuProgram* program, const GpuProgram
     if (m_RecordingDepth > 0)
         m_ShadersSet = true;
     Done(true);
+}
+
+void GfxDeviceClient::ApplyShaderProperties(const ShaderPropertySheet& sheet)
+{
+    if (sheet.GetEntryCount() == 0)
+        return;
+    const size_t size = sheet.GetFlatSize();
+    if (size > 0xFFFFFFFFu)
+        return;
+    PutCommand(GfxCmdApplyShaderProperties);
+    Put<uint64_t>(uint64_t(size));
+    if (m_Stream == m_Ring && size > m_Ring->GetHalfCapacity())
+    {
+        // Streamed in pieces from an image made here.
+        dynamic_array<uint8_t> image(kMemTempAlloc);
+        image.resize_uninitialized(size);
+        sheet.WriteFlat(image.data());
+        WriteBufferData(image.data(), uint32_t(size));
+    }
+    else
+    {
+        // Flattened straight into the stream, between two publishes as
+        // WriteBufferData places a block.
+        if (m_Stream == m_Ring)
+            m_Ring->WriteSubmitData();
+        if (void* p = m_Stream->GetWriteDataPointer(uint32_t(size), 4))
+            sheet.WriteFlat(p);
+        if (m_Stream == m_Ring)
+            m_Ring->WriteSubmitData();
+    }
+    Done(false);
 }
 
 void GfxDeviceClient::UpdateConstantBuffer(int nameId, uint32_t size, const void* data)

@@ -129,6 +129,9 @@ public:
     void PresentFrame(int displayIndex) override;
     // The present of every display: the worker runs the API device's own.
     void PresentFrameImpl() override { PresentFrame(-1); }
+    // The sheet's flat image travels; the worker applies a view of it on the
+    // API device. An empty sheet writes nothing.
+    void ApplyShaderProperties(const ShaderPropertySheet& sheet) override;
     void ResetFrameStats() override;
     void SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB, int reserved) override;
     bool SupportsAsyncUpload() const override;

@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/RenderPass.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCommandRecords.h"
 #include "engine/core/log/LogReport.h"
@@ -366,6 +367,17 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         const uint32_t size = Get<uint32_t>(s);
         const uint8_t* values = size ? static_cast<const uint8_t*>(s.GetReadDataPointer(size, 4)) : nullptr;
         d.SetShadersPrepared(program, params, values, size);
+        break;
+    }
+    case GfxCmdApplyShaderProperties:
+    {
+        const uint64_t size = Get<uint64_t>(s);
+        const void* image = ReadStreamData(s, ring, uint32_t(size));
+        // A read-only view of the image for the call; an image that holds no
+        // whole sheet applies nothing.
+        ShaderPropertySheet sheet;
+        if (image && sheet.ReadFlatView(const_cast<void*>(image), size_t(size)))
+            d.ApplyShaderProperties(sheet);
         break;
     }
     case GfxCmdUpdateConstantBuffer:
