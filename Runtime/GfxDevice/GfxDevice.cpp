@@ -1179,6 +1179,29 @@ void GfxDevice::SetShaders(GpuProgram* program, const GpuProgramParameters* para
     SetShadersThreadable(program, params, stream.data(), stream.size());
 }
 
+void GfxDevice::SetShadersThreadable(GpuProgram* const programs[kShaderStageSlots],
+                                     const GpuProgramParameters* const params[kShaderStageSlots],
+                                     const uint8_t* const values[kShaderStageSlots],
+                                     const uint32_t valueSizes[kShaderStageSlots])
+{
+    bool any = false;
+    for (int stage = 0; stage < kShaderStageSlots; ++stage)
+    {
+        if (!programs[stage])
+            continue;
+        any = true;
+        SetShadersPrepared(programs[stage], params[stage], values[stage], valueSizes[stage]);
+    }
+    if (!any)
+        SetShadersPrepared(nullptr, nullptr, nullptr, 0);
+}
+
+int GfxDevice::ShaderStageSlotOf(const GpuProgram* program)
+{
+    const int stage = program ? program->GetStage() : -1;
+    return stage >= 0 && stage < kShaderStageSlots ? stage : int(kShaderVertex);
+}
+
 void GfxDevice::ApplyShaderProperties(const ShaderPropertySheet& sheet)
 {
     // An empty sheet sets nothing. The vertex program first: its binding

@@ -811,6 +811,19 @@ public:
                                       const uint8_t* valueStream, size_t valueStreamSize)
     {
     }
+    // One binding of every shader stage at once (0 compute, 1 vertex, 2
+    // fragment, 3 to 5 stages no device of this system runs): each stage's
+    // program (null: none), its parameters and its value stream. Stages are
+    // bound in order, so a fragment program joins the vertex program of the
+    // same binding; a binding without any program leaves none bound.
+    static constexpr int kShaderStageSlots = 6;
+    virtual void SetShadersThreadable(GpuProgram* const programs[kShaderStageSlots],
+                                      const GpuProgramParameters* const params[kShaderStageSlots],
+                                      const uint8_t* const values[kShaderStageSlots],
+                                      const uint32_t valueSizes[kShaderStageSlots]);
+    // The stage slot a program takes in such a binding: its own stage, and
+    // the vertex slot for a program that holds both stages (6) or names none.
+    static int ShaderStageSlotOf(const GpuProgram* program);
     // Prepares the value stream of `params` from `sheet` and the builtin
     // values (GpuProgramParameters::PrepareValues) and binds the program
     // with it; the back-end sets the values, textures, buffers and samplers

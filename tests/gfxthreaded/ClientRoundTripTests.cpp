@@ -256,7 +256,11 @@ const Family kFamilies[] = {
          }();
          ShaderPropertySheet sheet;
          sheet.SetBuffer(FastPropertyName("_Palette"), 42);
-         d.SetShaders(nullptr, &params, &sheet);
+         // A binding carries the values of the stages that have a program.
+         CreateGpuProgramOutput output;
+         GpuProgram* program = d.CreateGpuProgram(kShaderGpuProgramGLES3, CoreString("void main(){}"), output);
+         d.SetShaders(program, &params, &sheet);
+         d.DestroyGpuProgram(program);
      }},
     {"dynamic geometry chunks",
      [](GfxDevice& d, std::vector<uint8_t>&)
@@ -1402,6 +1406,77 @@ TEST(WorkerCommands, APresentOfEveryDisplayIsTheBackEndsOwn)
     threaded.client->PresentFrame(1);
     threaded.client->FinishCommands();
     EXPECT_EQ(threaded.real.log, "PresentFrameImpl()\nPresentFrameImpl()\nPresentFrame(01000000)\nFinishCommands()\n");
+}
+
+// A binding names a program and parameters for each of the six stages and
+// carries the values of each stage that has a program; the stages are bound
+// in order (the fragment program joining the vertex one), and the builtin
+// matrix changes are left behind. A binding of no program unbinds.
+TEST(WorkerCommands, ABindingNamesEveryStageAndCarriesTheValuesOfThoseWithAProgram)
+{
+    struct StagedProgram : GpuProgram
+    {
+        explicit StagedProgram(int stage) { m_Stage = stage; }
+    };
+    StagedProgram vertex(1), fragment(2);
+    GpuProgramParameters vertexParams, fragmentParams;
+    auto word = [](std::vector<uint8_t>& out, uint32_t v)
+    {
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&v);
+        out.insert(out.end(), b, b + 4);
+    };
+    auto pointer = [](std::vector<uint8_t>& out, const void* p)
+    {
+        const uint64_t v = uint64_t(reinterpret_cast<uintptr_t>(p));
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&v);
+        out.insert(out.end(), b, b + 8);
+    };
+    auto binding = [&](const void* const programs[6], const void* const params[6])
+    {
+        // The id, 4 bytes up to the record's 8-byte alignment, the record.
+        std::vector<uint8_t> out;
+        word(out, GfxCmdSetShaders);
+        word(out, 0);
+        for (int i = 0; i < 6; ++i)
+            pointer(out, programs[i]);
+        for (int i = 0; i < 6; ++i)
+            pointer(out, params[i]);
+        return out;
+    };
+    Rig rig(kClientHere);
+    rig.client->FinishCommands();
+    GfxDeviceWorker& worker = rig.client->GetWorker();
+
+    const void* programs[6] = {nullptr, &vertex, &fragment, nullptr, nullptr, nullptr};
+    const void* params[6] = {nullptr, &vertexParams, &fragmentParams, nullptr, nullptr, nullptr};
+    std::vector<uint8_t> both = binding(programs, params);
+    // Stage 1: 4 bytes of values; stage 2: 8 bytes.
+    word(both, 4);
+    word(both, 0x04030201u);
+    word(both, 8);
+    word(both, 0x08070605u);
+    word(both, 0x0c0b0a09u);
+    Matrix4x4f view;
+    view.MakeIdentity();
+    rig.real.SetViewMatrix(view);
+    ASSERT_NE(rig.real.GetMatrixChangeBits(), 0);
+    rig.real.log.clear();
+    ThreadedStreamBuffer stream(both.data(), uint32_t(both.size()));
+    EXPECT_FALSE(worker.RunCommand(stream, false));
+    EXPECT_EQ(stream.GetReadPosition(), both.size());
+    EXPECT_EQ(rig.real.log, "SetShaders(01020304)\nSetShaders(05060708090a0b0c)\n");
+    EXPECT_EQ(rig.real.GetBoundParameters(0), &vertexParams);
+    EXPECT_EQ(rig.real.GetBoundParameters(1), &fragmentParams) << "the fragment program joined";
+    EXPECT_EQ(rig.real.GetMatrixChangeBits(), 0);
+
+    const void* none[6] = {};
+    const std::vector<uint8_t> empty = binding(none, none);
+    rig.real.log.clear();
+    ThreadedStreamBuffer unbind(empty.data(), uint32_t(empty.size()));
+    EXPECT_FALSE(worker.RunCommand(unbind, false));
+    EXPECT_EQ(unbind.GetReadPosition(), empty.size()) << "no values follow a binding of no program";
+    EXPECT_EQ(rig.real.log, "SetShaders()\n");
+    EXPECT_EQ(rig.real.GetBoundParameters(0), nullptr);
 }
 
 TEST(WorkerCommands, ProgramRequestsCarryCopiesOfTheirBytes)

@@ -1746,13 +1746,22 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 void GfxDeviceClient::SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params,
                                            const uint8_t* valueStream, size_t valueStreamSize)
 {
-    if (valueStreamSize > 0xFFFFFFFFu)
+    if (valueStreamSize > 0x7FFFFFFFu)
         return;
     PutCommand(GfxCmdSetShaders);
-    Put(program);
-    Put(params);
-    Put<uint32_t>(uint32_t(valueStreamSize));
-    if (valueStreamSize)
+    // The program in its stage's slot; a binding of no program leaves all
+    // six empty and carries no values.
+    ShadersRecord record{};
+    if (program)
+    {
+        const int slot = ShaderStageSlotOf(program);
+        record.programs[slot] = program;
+        record.params[slot] = params;
+    }
+    Put(record);
+    if (program)
+        Put<int32_t>(int32_t(valueStreamSize));
+    if (program && valueStreamSize)
     {
         uint8_t* p = static_cast<uint8_t*>(m_Stream->GetWriteDataPointer(uint32_t(valueStreamSize), 4));
         if (p)

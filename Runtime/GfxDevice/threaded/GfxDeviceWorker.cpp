@@ -362,11 +362,22 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     }
     case GfxCmdSetShaders:
     {
-        GpuProgram* program = Get<GpuProgram*>(s);
-        const GpuProgramParameters* params = Get<const GpuProgramParameters*>(s);
-        const uint32_t size = Get<uint32_t>(s);
-        const uint8_t* values = size ? static_cast<const uint8_t*>(s.GetReadDataPointer(size, 4)) : nullptr;
-        d.SetShadersPrepared(program, params, values, size);
+        const ShadersRecord r = Get<ShadersRecord>(s);
+        // Each stage with a program: its values' size and the values, in place.
+        const uint8_t* values[GfxDevice::kShaderStageSlots] = {};
+        uint32_t sizes[GfxDevice::kShaderStageSlots] = {};
+        for (int stage = 0; stage < GfxDevice::kShaderStageSlots; ++stage)
+        {
+            if (!r.programs[stage])
+                continue;
+            const int32_t size = Get<int32_t>(s);
+            sizes[stage] = size > 0 ? uint32_t(size) : 0;
+            values[stage] = sizes[stage] ? static_cast<const uint8_t*>(s.GetReadDataPointer(sizes[stage], 4)) : nullptr;
+        }
+        d.SetShadersThreadable(r.programs, r.params, values, sizes);
+        // The draws that follow write the builtin matrices their programs
+        // read: no change is left pending past a binding.
+        d.ClearMatrixChangeBits();
         break;
     }
     case GfxCmdApplyShaderProperties:
