@@ -1479,6 +1479,31 @@ TEST(WorkerCommands, ABindingNamesEveryStageAndCarriesTheValuesOfThoseWithAProgr
     EXPECT_EQ(rig.real.GetBoundParameters(0), nullptr);
 }
 
+// The space of a command that ends a frame's work goes back to the writer as
+// soon as it ran; a state command's waits for the next hand-back.
+TEST(WorkerCommands, AFramesEndHandsItsSpaceBackAtOnce)
+{
+    Rig rig(kClientHere);
+    rig.client->FinishCommands();
+    GfxDeviceWorker& worker = rig.client->GetWorker();
+    ThreadedStreamBuffer ring;
+    ring.Create(ThreadedStreamBuffer::kModeRing, 4096);
+    // Wireframe on (8 bytes), then a present of display 0 without a signal
+    // (16 bytes), then wireframe off (8 bytes).
+    const uint32_t commands[] = {GfxCmdSetWireframe, 1, GfxCmdPresentFrame, 0, 0, 1, GfxCmdSetWireframe, 0};
+    for (uint32_t word : commands)
+        ring.WriteValueType(word);
+    ring.WriteSubmitData();
+    const uint32_t start = ring.GetPublishedReadPosition();
+    EXPECT_FALSE(worker.RunCommand(ring, false));
+    EXPECT_EQ(ring.GetPublishedReadPosition(), start) << "a state command keeps its space";
+    EXPECT_FALSE(worker.RunCommand(ring, false));
+    EXPECT_EQ(ring.GetPublishedReadPosition(), start + 24) << "the present hands back all read so far";
+    EXPECT_FALSE(worker.RunCommand(ring, false));
+    EXPECT_EQ(ring.GetPublishedReadPosition(), start + 24);
+    EXPECT_NE(rig.real.log.find("PresentFrame(00000000)"), std::string::npos);
+}
+
 TEST(WorkerCommands, ProgramRequestsCarryCopiesOfTheirBytes)
 {
     Rig rig(kClientThreaded);

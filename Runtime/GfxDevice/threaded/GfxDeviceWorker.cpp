@@ -41,6 +41,31 @@ bool GetBool(ThreadedStreamBuffer& s)
 {
     return s.ReadValueType<uint8_t>() != 0;
 }
+
+// Commands after which the consumed space goes back to the writer at once:
+// those that carry large data or end a frame's work, so the client can refill
+// the ring while the device works.
+bool PublishesAfter(int32_t id)
+{
+    switch (id)
+    {
+    case GfxCmdUpdateConstantBuffer:
+    case GfxCmdReleaseTemporaryColorSurface:
+    case GfxCmdReleaseTemporaryDepthSurface:
+    case GfxCmdReuseTemporaryColorSurface:
+    case GfxCmdReuseTemporaryDepthSurface:
+    case GfxCmdPresentFrame:
+    case GfxCmdFlushCommands:
+    case GfxCmdFinishCommands:
+    case GfxCmdDrawBuffersIndirect:
+    case GfxCmdBeginRenderPass:
+    case GfxCmdNextSubPass:
+    case GfxCmdEndRenderPass:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 // ---------------------------------------------------------------- the thread
@@ -1159,6 +1184,7 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         break;
     }
     case GfxCmdEndDisplayList:
+        s.ReadReleaseData();
         return true;
     case GfxCmdSetStereoEnabled:
         d.SetStereoEnabled(GetBool(s));
@@ -1191,6 +1217,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         // read, so the loop over this stream ends here.
         return true;
     }
+    if (PublishesAfter(id))
+        s.ReadReleaseData();
     // Commands replayed on the caller's thread leave the worker's own record alone.
     if (ring)
         m_LastCommand = id;
