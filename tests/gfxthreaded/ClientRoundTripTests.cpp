@@ -1504,6 +1504,35 @@ TEST(WorkerCommands, AFramesEndHandsItsSpaceBackAtOnce)
     EXPECT_NE(rig.real.log.find("PresentFrame(00000000)"), std::string::npos);
 }
 
+// A nested stream's commands run where the command stands, up to the one
+// that ends the loop over it; a command without a stream does nothing.
+TEST(WorkerCommands, ANestedStreamRunsToItsEnd)
+{
+    Rig rig(kClientHere);
+    rig.client->FinishCommands();
+    GfxDeviceWorker& worker = rig.client->GetWorker();
+    // Wireframe on, the list's end, then wireframe off (never reached).
+    const uint32_t inner[] = {GfxCmdSetWireframe, 1, GfxCmdEndDisplayList, GfxCmdSetWireframe, 0};
+    ThreadedStreamBuffer nested(inner, sizeof inner);
+    // Each command: the id, 4 bytes up to the pointer's 8-byte alignment, the pointer.
+    struct Outer
+    {
+        uint32_t id;
+        uint32_t pad;
+        ThreadedStreamBuffer* stream;
+    };
+    const Outer outer[] = {{GfxCmdRunNestedStream, 0, &nested}, {GfxCmdRunNestedStream, 0, nullptr}};
+    ThreadedStreamBuffer stream(outer, sizeof outer);
+    rig.real.log.clear();
+    EXPECT_FALSE(worker.RunCommand(stream, false));
+    EXPECT_EQ(rig.real.log, "SetWireframe(01)\n");
+    EXPECT_EQ(nested.GetReadPosition(), 12u) << "read up to the list's end";
+    EXPECT_EQ(stream.GetReadPosition(), 16u);
+    EXPECT_FALSE(worker.RunCommand(stream, false));
+    EXPECT_EQ(rig.real.log, "SetWireframe(01)\n");
+    EXPECT_EQ(stream.GetReadPosition(), sizeof outer);
+}
+
 TEST(WorkerCommands, ProgramRequestsCarryCopiesOfTheirBytes)
 {
     Rig rig(kClientThreaded);

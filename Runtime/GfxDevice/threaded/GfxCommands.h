@@ -122,6 +122,8 @@ enum GfxCommand : int32_t
     GfxCmdBeginRenderPass = 10180,
     GfxCmdNextSubPass = 10181,
     GfxCmdEndRenderPass = 10182,
+    // No device operation writes it: a stream of commands run where it stands.
+    GfxCmdRunNestedStream = 10183,
     GfxCmdProcessCreationRequests = 10185,
     GfxCmdSetTextureName = 10186,
     GfxCmdSetRenderSurfaceName = 10187,

@@ -1186,6 +1186,16 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     case GfxCmdEndDisplayList:
         s.ReadReleaseData();
         return true;
+    case GfxCmdRunNestedStream:
+    {
+        // Its commands run here until one ends the loop over it; none
+        // without a stream.
+        if (ThreadedStreamBuffer* nested = Get<ThreadedStreamBuffer*>(s))
+            while (!RunCommand(*nested, false))
+            {
+            }
+        break;
+    }
     case GfxCmdSetStereoEnabled:
         d.SetStereoEnabled(GetBool(s));
         break;
