@@ -1533,6 +1533,39 @@ TEST(WorkerCommands, ANestedStreamRunsToItsEnd)
     EXPECT_EQ(stream.GetReadPosition(), sizeof outer);
 }
 
+// A surface the API device could not make is marked failed in its record;
+// one it made keeps its flags.
+TEST(WorkerCommands, ASurfaceThatCouldNotBeMadeIsMarkedFailed)
+{
+    Rig rig(kClientHere);
+    rig.client->FinishCommands();
+    GfxDeviceWorker& worker = rig.client->GetWorker();
+    for (const bool fails : {false, true})
+    {
+        SCOPED_TRACE(fails);
+        RenderSurfaceBase surface;
+        surface.width = surface.height = 4;
+        surface.flags = kSurfaceCreateMipmap;
+        // The id, the surface (8-byte aligned), the creation flags, no result address.
+        struct Command
+        {
+            uint32_t id;
+            uint32_t pad;
+            RenderSurfaceBase* surface;
+            uint32_t flags;
+            uint32_t pad2;
+            bool* result;
+        };
+        const Command command{GfxCmdCreateColorSurfacePlatform, 0, &surface, 0, 0, nullptr};
+        ThreadedStreamBuffer stream(&command, sizeof command);
+        rig.real.failSurfaces = fails;
+        EXPECT_FALSE(worker.RunCommand(stream, false));
+        EXPECT_EQ(stream.GetReadPosition(), sizeof command);
+        EXPECT_EQ(surface.flags,
+                  fails ? kSurfaceCreateMipmap | kSurfaceCreateNeverUsed : uint32_t(kSurfaceCreateMipmap));
+    }
+}
+
 TEST(WorkerCommands, ProgramRequestsCarryCopiesOfTheirBytes)
 {
     Rig rig(kClientThreaded);

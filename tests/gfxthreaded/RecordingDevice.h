@@ -215,11 +215,13 @@ public:
     }
     void NextSubPassImpl() override { NoteValue("NextSubPass", m_RenderPass.currentSubPass); }
     void EndRenderPassImpl() override { NoteValue("EndRenderPass", m_RenderPass.currentSubPass); }
+    // Set: surface creations fail.
+    bool failSurfaces = false;
     bool CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t flags) override
     {
         const int v[3] = {s->width, s->height, int(flags)};
         Note("CreateColorSurface", v, sizeof v);
-        return true;
+        return !failSurfaces;
     }
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* s) override
     {

@@ -438,6 +438,10 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         bool* result = Get<bool*>(s);
         const bool ok = id == GfxCmdCreateColorSurfacePlatform ? d.CreateColorSurfacePlatform(surface, flags)
                                                                : d.CreateDepthSurfacePlatform(surface, flags);
+        // The caller went on without the answer: the record says it failed,
+        // so it is never attached.
+        if (!ok && surface)
+            surface->flags |= kSurfaceCreateNeverUsed;
         if (result)
             *result = ok;
         break;
