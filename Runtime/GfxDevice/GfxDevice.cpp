@@ -588,6 +588,12 @@ void GfxDevice::AdvanceDynamicVBOFrame(uint32_t frame)
 
 void GfxDevice::PresentFrame(int displayIndex)
 {
+    (void)displayIndex;
+    PresentFrameImpl();
+}
+
+void GfxDevice::PresentFrameImpl()
+{
     ++m_Counters.presents;
     if (s_ShellHooks.present)
         s_ShellHooks.present(&m_Stats);
@@ -891,7 +897,7 @@ void GfxDevice::ComputeBuiltinMatrices(float out[kBuiltinMatrixSlotCount][16]) c
 
 // ---------------------------------------------------------------- buffers and draws
 
-GfxBuffer* GfxDevice::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
+GfxBuffer* GfxDevice::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
 {
     if (desc.size == 0)
         return nullptr;
@@ -1171,6 +1177,29 @@ void GfxDevice::SetShaders(GpuProgram* program, const GpuProgramParameters* para
         params->PrepareValues(nullptr, sheet, stream, 0, m_PendingPatches, nullptr, &m_BuiltinValues);
     NoteBoundProgram(program, params);
     SetShadersThreadable(program, params, stream.data(), stream.size());
+}
+
+void GfxDevice::SetShadersThreadable(GpuProgram* const programs[kShaderStageSlots],
+                                     const GpuProgramParameters* const params[kShaderStageSlots],
+                                     const uint8_t* const values[kShaderStageSlots],
+                                     const uint32_t valueSizes[kShaderStageSlots])
+{
+    bool any = false;
+    for (int stage = 0; stage < kShaderStageSlots; ++stage)
+    {
+        if (!programs[stage])
+            continue;
+        any = true;
+        SetShadersPrepared(programs[stage], params[stage], values[stage], valueSizes[stage]);
+    }
+    if (!any)
+        SetShadersPrepared(nullptr, nullptr, nullptr, 0);
+}
+
+int GfxDevice::ShaderStageSlotOf(const GpuProgram* program)
+{
+    const int stage = program ? program->GetStage() : -1;
+    return stage >= 0 && stage < kShaderStageSlots ? stage : int(kShaderVertex);
 }
 
 void GfxDevice::ApplyShaderProperties(const ShaderPropertySheet& sheet)

@@ -472,8 +472,12 @@ public:
     // builtin "_ProjectionParams" to -1 (flipped) or 1.
     virtual void SetInvertProjectionMatrix(bool invert);
     bool GetInvertProjectionMatrix() const { return m_InvertProjection; }
-    // Presents through the present hook (display -1: every display).
+    // Presents the frame: the base hands it to PresentFrameImpl (display
+    // -1: every display), where each back-end presents.
     virtual void PresentFrame(int displayIndex);
+    // The back-end's present of the whole frame; the base hands the frame's
+    // statistics to the shell's present hook.
+    virtual void PresentFrameImpl();
     virtual void ResetFrameStats();
     virtual void SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB, int reserved);
     // Streamed texture uploads for up to the time slice, stopping once
@@ -610,8 +614,9 @@ public:
     // ---- buffers and draws
     // Null when the description is unusable; the null device keeps a record
     // without storage.
-    virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData);
-    virtual void UpdateBuffer(GfxBuffer* buffer, const void* data) {}
+    // `flags`: GfxBufferDataFlags (how the data reaches the device).
+    virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags = 0);
+    virtual void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags = 0) {}
     // Writes `size` bytes at `offset` of a buffer: the caller fills the
     // returned memory, then ends the write with the bytes it wrote. One write
     // per buffer at a time; null when the range is not inside the buffer.
@@ -806,6 +811,19 @@ public:
                                       const uint8_t* valueStream, size_t valueStreamSize)
     {
     }
+    // One binding of every shader stage at once (0 compute, 1 vertex, 2
+    // fragment, 3 to 5 stages no device of this system runs): each stage's
+    // program (null: none), its parameters and its value stream. Stages are
+    // bound in order, so a fragment program joins the vertex program of the
+    // same binding; a binding without any program leaves none bound.
+    static constexpr int kShaderStageSlots = 6;
+    virtual void SetShadersThreadable(GpuProgram* const programs[kShaderStageSlots],
+                                      const GpuProgramParameters* const params[kShaderStageSlots],
+                                      const uint8_t* const values[kShaderStageSlots],
+                                      const uint32_t valueSizes[kShaderStageSlots]);
+    // The stage slot a program takes in such a binding: its own stage, and
+    // the vertex slot for a program that holds both stages (6) or names none.
+    static int ShaderStageSlotOf(const GpuProgram* program);
     // Prepares the value stream of `params` from `sheet` and the builtin
     // values (GpuProgramParameters::PrepareValues) and binds the program
     // with it; the back-end sets the values, textures, buffers and samplers
@@ -821,8 +839,9 @@ public:
     }
     // Sets the values a sheet holds on the bound programs (those it does not
     // hold keep what they had), through a stream of
-    // GpuProgramParameters::PrepareOverridingValues.
-    void ApplyShaderProperties(const ShaderPropertySheet& sheet);
+    // GpuProgramParameters::PrepareOverridingValues. An empty sheet sets
+    // nothing.
+    virtual void ApplyShaderProperties(const ShaderPropertySheet& sheet);
     // Whether a pass binds one program per stage (its vertex program, then
     // its fragment program) rather than one program holding both.
     virtual bool UsesPerStagePrograms() const { return false; }

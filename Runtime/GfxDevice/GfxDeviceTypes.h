@@ -454,6 +454,15 @@ enum GfxBufferMode : uint32_t
     kGfxBufferModeDynamic = 1,
 };
 
+// Flags of a buffer's creation and update. With the data-by-pointer bit the
+// caller keeps the data unchanged until the device has read it (on the
+// threaded device: until the command ran), so only its address travels to
+// the worker; without it the bytes are copied on the way.
+enum GfxBufferDataFlags : uint32_t
+{
+    kGfxBufferDataByPointer = 1u << 0,
+};
+
 struct GfxBufferDesc
 {
     uint32_t size = 0;

@@ -580,11 +580,15 @@ void ShaderPropertySheet::WriteFlat(void* buffer) const
     uint8_t* out = static_cast<uint8_t*>(buffer);
     std::memcpy(out, m_Starts, sizeof m_Starts);
     out += sizeof m_Starts;
-    std::memcpy(out, m_Names.data(), m_Names.size() * sizeof(int32_t));
+    // An empty sheet's arrays have no storage: nothing is copied from them.
+    if (!m_Names.empty())
+        std::memcpy(out, m_Names.data(), m_Names.size() * sizeof(int32_t));
     out += m_Names.size() * sizeof(int32_t);
-    std::memcpy(out, m_Descriptors.data(), m_Descriptors.size() * sizeof(uint32_t));
+    if (!m_Descriptors.empty())
+        std::memcpy(out, m_Descriptors.data(), m_Descriptors.size() * sizeof(uint32_t));
     out += m_Descriptors.size() * sizeof(uint32_t);
-    std::memcpy(out, m_Values.data(), m_Values.size());
+    if (!m_Values.empty())
+        std::memcpy(out, m_Values.data(), m_Values.size());
     out += m_Values.size();
     std::memcpy(out, &m_Hash, 4);
     std::memcpy(out + 4, &m_LayoutHash, 4);

@@ -256,7 +256,11 @@ const Family kFamilies[] = {
          }();
          ShaderPropertySheet sheet;
          sheet.SetBuffer(FastPropertyName("_Palette"), 42);
-         d.SetShaders(nullptr, &params, &sheet);
+         // A binding carries the values of the stages that have a program.
+         CreateGpuProgramOutput output;
+         GpuProgram* program = d.CreateGpuProgram(kShaderGpuProgramGLES3, CoreString("void main(){}"), output);
+         d.SetShaders(program, &params, &sheet);
+         d.DestroyGpuProgram(program);
      }},
     {"dynamic geometry chunks",
      [](GfxDevice& d, std::vector<uint8_t>&)
@@ -1366,6 +1370,202 @@ TEST(WorkerCommands, ACommandAnswersWhetherItEndsTheLoop)
     EXPECT_EQ(bad.GetReadPosition(), 4u);
 }
 
+// A present of display -1 is the back-end's own present of every display;
+// any other display goes through the interface's present with its index.
+TEST(WorkerCommands, APresentOfEveryDisplayIsTheBackEndsOwn)
+{
+    struct Case
+    {
+        int32_t argument;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {-1, "PresentFrameImpl()\n"},
+        {0, "PresentFrame(00000000)\n"},
+        {2, "PresentFrame(02000000)\n"},
+    };
+    Rig rig(kClientHere);
+    rig.client->FinishCommands();
+    GfxDeviceWorker& worker = rig.client->GetWorker();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.argument);
+        // The 12-byte record: signal byte and padding, argument, count.
+        const uint32_t commands[] = {GfxCmdPresentFrame, 0, uint32_t(c.argument), 1};
+        ThreadedStreamBuffer stream(commands, sizeof commands);
+        rig.real.log.clear();
+        EXPECT_FALSE(worker.RunCommand(stream, false));
+        EXPECT_EQ(rig.real.log, c.expected);
+        EXPECT_EQ(stream.GetReadPosition(), sizeof commands);
+    }
+    // Through the threaded client, the frame renderer's present of every
+    // display and the client's own present reach the back-end's present.
+    Rig threaded(kClientThreaded);
+    threaded.client->PresentFrame(-1);
+    threaded.client->PresentFrameImpl();
+    threaded.client->PresentFrame(1);
+    threaded.client->FinishCommands();
+    EXPECT_EQ(threaded.real.log, "PresentFrameImpl()\nPresentFrameImpl()\nPresentFrame(01000000)\nFinishCommands()\n");
+}
+
+// A binding names a program and parameters for each of the six stages and
+// carries the values of each stage that has a program; the stages are bound
+// in order (the fragment program joining the vertex one), and the builtin
+// matrix changes are left behind. A binding of no program unbinds.
+TEST(WorkerCommands, ABindingNamesEveryStageAndCarriesTheValuesOfThoseWithAProgram)
+{
+    struct StagedProgram : GpuProgram
+    {
+        explicit StagedProgram(int stage) { m_Stage = stage; }
+    };
+    StagedProgram vertex(1), fragment(2);
+    GpuProgramParameters vertexParams, fragmentParams;
+    auto word = [](std::vector<uint8_t>& out, uint32_t v)
+    {
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&v);
+        out.insert(out.end(), b, b + 4);
+    };
+    auto pointer = [](std::vector<uint8_t>& out, const void* p)
+    {
+        const uint64_t v = uint64_t(reinterpret_cast<uintptr_t>(p));
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&v);
+        out.insert(out.end(), b, b + 8);
+    };
+    auto binding = [&](const void* const programs[6], const void* const params[6])
+    {
+        // The id, 4 bytes up to the record's 8-byte alignment, the record.
+        std::vector<uint8_t> out;
+        word(out, GfxCmdSetShaders);
+        word(out, 0);
+        for (int i = 0; i < 6; ++i)
+            pointer(out, programs[i]);
+        for (int i = 0; i < 6; ++i)
+            pointer(out, params[i]);
+        return out;
+    };
+    Rig rig(kClientHere);
+    rig.client->FinishCommands();
+    GfxDeviceWorker& worker = rig.client->GetWorker();
+
+    const void* programs[6] = {nullptr, &vertex, &fragment, nullptr, nullptr, nullptr};
+    const void* params[6] = {nullptr, &vertexParams, &fragmentParams, nullptr, nullptr, nullptr};
+    std::vector<uint8_t> both = binding(programs, params);
+    // Stage 1: 4 bytes of values; stage 2: 8 bytes.
+    word(both, 4);
+    word(both, 0x04030201u);
+    word(both, 8);
+    word(both, 0x08070605u);
+    word(both, 0x0c0b0a09u);
+    Matrix4x4f view;
+    view.MakeIdentity();
+    rig.real.SetViewMatrix(view);
+    ASSERT_NE(rig.real.GetMatrixChangeBits(), 0);
+    rig.real.log.clear();
+    ThreadedStreamBuffer stream(both.data(), uint32_t(both.size()));
+    EXPECT_FALSE(worker.RunCommand(stream, false));
+    EXPECT_EQ(stream.GetReadPosition(), both.size());
+    EXPECT_EQ(rig.real.log, "SetShaders(01020304)\nSetShaders(05060708090a0b0c)\n");
+    EXPECT_EQ(rig.real.GetBoundParameters(0), &vertexParams);
+    EXPECT_EQ(rig.real.GetBoundParameters(1), &fragmentParams) << "the fragment program joined";
+    EXPECT_EQ(rig.real.GetMatrixChangeBits(), 0);
+
+    const void* none[6] = {};
+    const std::vector<uint8_t> empty = binding(none, none);
+    rig.real.log.clear();
+    ThreadedStreamBuffer unbind(empty.data(), uint32_t(empty.size()));
+    EXPECT_FALSE(worker.RunCommand(unbind, false));
+    EXPECT_EQ(unbind.GetReadPosition(), empty.size()) << "no values follow a binding of no program";
+    EXPECT_EQ(rig.real.log, "SetShaders()\n");
+    EXPECT_EQ(rig.real.GetBoundParameters(0), nullptr);
+}
+
+// The space of a command that ends a frame's work goes back to the writer as
+// soon as it ran; a state command's waits for the next hand-back.
+TEST(WorkerCommands, AFramesEndHandsItsSpaceBackAtOnce)
+{
+    Rig rig(kClientHere);
+    rig.client->FinishCommands();
+    GfxDeviceWorker& worker = rig.client->GetWorker();
+    ThreadedStreamBuffer ring;
+    ring.Create(ThreadedStreamBuffer::kModeRing, 4096);
+    // Wireframe on (8 bytes), then a present of display 0 without a signal
+    // (16 bytes), then wireframe off (8 bytes).
+    const uint32_t commands[] = {GfxCmdSetWireframe, 1, GfxCmdPresentFrame, 0, 0, 1, GfxCmdSetWireframe, 0};
+    for (uint32_t word : commands)
+        ring.WriteValueType(word);
+    ring.WriteSubmitData();
+    const uint32_t start = ring.GetPublishedReadPosition();
+    EXPECT_FALSE(worker.RunCommand(ring, false));
+    EXPECT_EQ(ring.GetPublishedReadPosition(), start) << "a state command keeps its space";
+    EXPECT_FALSE(worker.RunCommand(ring, false));
+    EXPECT_EQ(ring.GetPublishedReadPosition(), start + 24) << "the present hands back all read so far";
+    EXPECT_FALSE(worker.RunCommand(ring, false));
+    EXPECT_EQ(ring.GetPublishedReadPosition(), start + 24);
+    EXPECT_NE(rig.real.log.find("PresentFrame(00000000)"), std::string::npos);
+}
+
+// A nested stream's commands run where the command stands, up to the one
+// that ends the loop over it; a command without a stream does nothing.
+TEST(WorkerCommands, ANestedStreamRunsToItsEnd)
+{
+    Rig rig(kClientHere);
+    rig.client->FinishCommands();
+    GfxDeviceWorker& worker = rig.client->GetWorker();
+    // Wireframe on, the list's end, then wireframe off (never reached).
+    const uint32_t inner[] = {GfxCmdSetWireframe, 1, GfxCmdEndDisplayList, GfxCmdSetWireframe, 0};
+    ThreadedStreamBuffer nested(inner, sizeof inner);
+    // Each command: the id, 4 bytes up to the pointer's 8-byte alignment, the pointer.
+    struct Outer
+    {
+        uint32_t id;
+        uint32_t pad;
+        ThreadedStreamBuffer* stream;
+    };
+    const Outer outer[] = {{GfxCmdRunNestedStream, 0, &nested}, {GfxCmdRunNestedStream, 0, nullptr}};
+    ThreadedStreamBuffer stream(outer, sizeof outer);
+    rig.real.log.clear();
+    EXPECT_FALSE(worker.RunCommand(stream, false));
+    EXPECT_EQ(rig.real.log, "SetWireframe(01)\n");
+    EXPECT_EQ(nested.GetReadPosition(), 12u) << "read up to the list's end";
+    EXPECT_EQ(stream.GetReadPosition(), 16u);
+    EXPECT_FALSE(worker.RunCommand(stream, false));
+    EXPECT_EQ(rig.real.log, "SetWireframe(01)\n");
+    EXPECT_EQ(stream.GetReadPosition(), sizeof outer);
+}
+
+// A surface the API device could not make is marked failed in its record;
+// one it made keeps its flags.
+TEST(WorkerCommands, ASurfaceThatCouldNotBeMadeIsMarkedFailed)
+{
+    Rig rig(kClientHere);
+    rig.client->FinishCommands();
+    GfxDeviceWorker& worker = rig.client->GetWorker();
+    for (const bool fails : {false, true})
+    {
+        SCOPED_TRACE(fails);
+        RenderSurfaceBase surface;
+        surface.width = surface.height = 4;
+        surface.flags = kSurfaceCreateMipmap;
+        // The id, the surface (8-byte aligned), the creation flags, no result address.
+        struct Command
+        {
+            uint32_t id;
+            uint32_t pad;
+            RenderSurfaceBase* surface;
+            uint32_t flags;
+            uint32_t pad2;
+            bool* result;
+        };
+        const Command command{GfxCmdCreateColorSurfacePlatform, 0, &surface, 0, 0, nullptr};
+        ThreadedStreamBuffer stream(&command, sizeof command);
+        rig.real.failSurfaces = fails;
+        EXPECT_FALSE(worker.RunCommand(stream, false));
+        EXPECT_EQ(stream.GetReadPosition(), sizeof command);
+        EXPECT_EQ(surface.flags,
+                  fails ? kSurfaceCreateMipmap | kSurfaceCreateNeverUsed : uint32_t(kSurfaceCreateMipmap));
+    }
+}
+
 TEST(WorkerCommands, ProgramRequestsCarryCopiesOfTheirBytes)
 {
     Rig rig(kClientThreaded);
@@ -1447,6 +1647,87 @@ TEST(WorkerCommands, TextureUploadsFreeTheTemporaryDataAndBufferWritesKeepIt)
             EXPECT_EQ(capacity, 0u);
         else
             EXPECT_GE(capacity, bytes.size());
+    }
+}
+
+// A buffer's data given by pointer reaches the API device at the caller's
+// own address, also a block too large for half the ring, which is otherwise
+// streamed through the worker's temporary data; without the flag the device
+// reads a copy. Either way the flags reach the device.
+TEST(WorkerCommands, BufferDataGivenByPointerIsReadWhereTheCallerKeepsIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool update;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"a creation by pointer", false, kGfxBufferDataByPointer},
+        {"a creation copied", false, 0},
+        {"an update by pointer", true, kGfxBufferDataByPointer},
+        {"an update copied", true, 0},
+    };
+    // 40000 bytes: more than half of a 64 KB ring.
+    std::vector<uint8_t> bytes(40000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig rig(kClientThreaded, 64 * 1024);
+        GfxBufferDesc desc;
+        desc.size = uint32_t(bytes.size());
+        GfxBuffer* buffer = rig.client->CreateBuffer(desc, c.update ? nullptr : bytes.data(), c.update ? 0 : c.flags);
+        if (c.update)
+            rig.client->UpdateBuffer(buffer, bytes.data(), c.flags);
+        rig.client->FinishCommands();
+        const bool byPointer = c.flags != 0;
+        EXPECT_EQ(rig.real.lastBufferFlags, c.flags);
+        EXPECT_EQ(rig.real.lastBufferData == bytes.data(), byPointer);
+        // The copied form streamed the block into the temporary data.
+        EXPECT_EQ(rig.client->GetWorker().GetTemporaryDataCapacity() == 0, byPointer);
+        // Element 39999 is 39999 * 7 mod 256 = 279993 mod 256 = 185.
+        const std::string last = "b9)\n";
+        EXPECT_NE(rig.real.log.find(last), std::string::npos);
+        rig.client->DeleteBuffer(buffer);
+    }
+}
+
+// A sheet's values applied to the bound programs travel as the sheet's own
+// command: the API device is handed a sheet with the same image, also one
+// larger than half the ring; an empty sheet sends nothing.
+TEST(WorkerCommands, AppliedSheetsReachTheDeviceAsSheets)
+{
+    struct Case
+    {
+        const char* name;
+        int floats;
+    };
+    // A float entry takes 4 value bytes and 8 of name and descriptor: 3000
+    // of them make an image of 36032 bytes, more than half of a 64 KB ring.
+    const Case cases[] = {{"one value", 1}, {"a sheet larger than half the ring", 3000}, {"an empty sheet", 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShaderPropertySheet sheet;
+        for (int i = 0; i < c.floats; ++i)
+            sheet.SetFloat(FastPropertyName(("_Value" + std::to_string(i)).c_str()), float(i) + 0.5f);
+        std::vector<uint8_t> image(sheet.GetFlatSize());
+        sheet.WriteFlat(image.data());
+        Rig rig(kClientThreaded, 64 * 1024);
+        rig.client->ApplyShaderProperties(sheet);
+        rig.client->FinishCommands();
+        std::string expected;
+        if (c.floats)
+        {
+            RecordingDevice hex;
+            hex.Note("ApplyShaderProperties", image.data(), image.size());
+            expected = hex.log;
+        }
+        EXPECT_EQ(rig.real.log, expected + "FinishCommands()\n");
+        // The large image came in pieces through the temporary data.
+        EXPECT_EQ(rig.client->GetWorker().GetTemporaryDataCapacity() >= image.size(), c.floats == 3000);
     }
 }
 

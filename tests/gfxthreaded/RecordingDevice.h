@@ -13,6 +13,7 @@
 
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/RenderPass.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 class RecordingDevice final : public GfxThreadableDevice
 {
@@ -62,6 +63,11 @@ public:
         ++m_Counters.presents;
         NoteValue("PresentFrame", displayIndex);
     }
+    void PresentFrameImpl() override
+    {
+        ++m_Counters.presents;
+        Note("PresentFrameImpl");
+    }
     void SetBlendState(const DeviceBlendState* state) override
     {
         GfxDevice::SetBlendState(state);
@@ -101,8 +107,13 @@ public:
     // Non-zero: buffers are made at most this large (a back-end that gave
     // less than asked); set before the buffer is made.
     uint32_t bufferSizeCap = 0;
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* data) override
+    // What the last creation and update were handed: the data's address and flags.
+    const void* lastBufferData = nullptr;
+    uint32_t lastBufferFlags = 0;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* data, uint32_t flags) override
     {
+        lastBufferData = data;
+        lastBufferFlags = flags;
         GfxBufferDesc made = desc;
         if (bufferSizeCap && made.size > bufferSizeCap)
             made.size = bufferSizeCap;
@@ -113,8 +124,10 @@ public:
             Note("  data", data, desc.size);
         return b;
     }
-    void UpdateBuffer(GfxBuffer* buffer, const void* data) override
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override
     {
+        lastBufferData = data;
+        lastBufferFlags = flags;
         NoteValue("UpdateBuffer", Ordinal(buffer));
         Note("  data", data, buffer->GetSize());
     }
@@ -202,11 +215,13 @@ public:
     }
     void NextSubPassImpl() override { NoteValue("NextSubPass", m_RenderPass.currentSubPass); }
     void EndRenderPassImpl() override { NoteValue("EndRenderPass", m_RenderPass.currentSubPass); }
+    // Set: surface creations fail.
+    bool failSurfaces = false;
     bool CreateColorSurfacePlatform(RenderSurfaceBase* s, uint32_t flags) override
     {
         const int v[3] = {s->width, s->height, int(flags)};
         Note("CreateColorSurface", v, sizeof v);
-        return true;
+        return !failSurfaces;
     }
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* s) override
     {
@@ -239,6 +254,14 @@ public:
             SetTextures(1, int(contents.textures.size()), contents.textures.data());
         if (!contents.buffers.empty())
             SetShaderBuffers(int(contents.buffers.size()), contents.buffers.data());
+    }
+    // The sheet as it arrives (its flat image), then applied as any device does.
+    void ApplyShaderProperties(const ShaderPropertySheet& sheet) override
+    {
+        std::vector<uint8_t> image(sheet.GetFlatSize());
+        sheet.WriteFlat(image.data());
+        Note("ApplyShaderProperties", image.data(), image.size());
+        GfxThreadableDevice::ApplyShaderProperties(sheet);
     }
     void SetShaderBuffers(int count, const GfxBufferParam* buffers) override
     {

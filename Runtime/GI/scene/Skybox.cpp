@@ -154,7 +154,8 @@ GfxBuffer* MakeStaticBuffer(const void* data, uint32_t stride, uint32_t count)
     desc.target = kGfxBufferTargetVertex;
     desc.mode = kGfxBufferModeImmutable;
     desc.stride = stride;
-    return GetGfxDevice().CreateBuffer(desc, data);
+    // The meshes live as long as the program: the device reads them in place.
+    return GetGfxDevice().CreateBuffer(desc, data, kGfxBufferDataByPointer);
 }
 
 GfxBuffer* CubeBuffer()

@@ -1050,13 +1050,13 @@ void GfxDeviceMetal::ResetFrameResources()
     LayOutConstantBlock();
 }
 
-void GfxDeviceMetal::PresentFrame(int displayIndex)
+void GfxDeviceMetal::PresentFrameImpl()
 {
     // The open pass ends and the back buffer is the target again; the
     // shell then blits into the frame's drawable and presents it on the
     // frame's command buffer, which commits after the shell's frame ended.
     EndCurrentRenderPass();
-    GfxDevice::PresentFrame(displayIndex);
+    GfxDevice::PresentFrameImpl();
     const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
     if (hooks.frameEndMetal)
         hooks.frameEndMetal();
@@ -2273,7 +2273,7 @@ void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertexCoun
 
 // ---------------------------------------------------------------- buffers and draws
 
-GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
+GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
 {
     // A compute kind is a compute buffer known by its id: counter bytes in
     // front, zero-filled, labelled, in the compute buffer map.
@@ -2336,7 +2336,7 @@ void GfxDeviceMetal::UpdateBufferRange(GfxBuffer* buffer, uint32_t offset, uint3
         CountBufferUpload(*b, size);
 }
 
-void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data)
+void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
 {
     if (!buffer || !data)
         return;

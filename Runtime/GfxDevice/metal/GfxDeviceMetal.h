@@ -139,7 +139,7 @@ public:
 
     void BeginFrame() override;
     void EndFrame() override;
-    void PresentFrame(int displayIndex) override;
+    void PresentFrameImpl() override;
     void FlushCommands() override;
     void FinishCommands() override;
 
@@ -168,8 +168,8 @@ public:
     // with (kMetalNoRemapKey outside a native pass).
     uint64_t RemapKey() const { return m_RemapKey; }
 
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
-    void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags = 0) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags = 0) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
     // The Metal buffer that holds the buffer's storage now.
@@ -243,6 +243,9 @@ public:
     void SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params, const uint8_t* valueStream,
                               size_t valueStreamSize) override;
     bool UsesPerStagePrograms() const override { return true; }
+    // The sheet's values go into the current block of the bound programs,
+    // whose layout stays: nothing is reserved or carried anew.
+    void ApplyShaderProperties(const ShaderPropertySheet& sheet) override;
 
     // Compute (in ComputeMetal.cpp). Every compute buffer keeps a 4-byte
     // counter in front of its data; kernels bind the whole storage.

@@ -2,6 +2,7 @@
 // per stage), pixel readback and the final blit into the shell's texture.
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalClasses.h"
 #include "engine/core/log/Console.h"
@@ -125,6 +126,32 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* program, const GpuProgramP
         SetTextures(kShaderFragment, int(contents.textures.size()), contents.textures.data());
     if (!contents.buffers.empty())
         SetShaderBuffers(int(contents.buffers.size()), contents.buffers.data());
+}
+
+void GfxDeviceMetal::ApplyShaderProperties(const ShaderPropertySheet& sheet)
+{
+    if (sheet.GetEntryCount() == 0)
+        return;
+    EnsureRenderPass();
+    GpuProgramMetal* const programs[2] = {m_VertexProgram, m_FragmentProgram};
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        GpuProgramMetal* program = programs[stage - 1];
+        if (!program)
+            continue;
+        // Only what the sheet holds, written where the block already keeps
+        // the program's values.
+        dynamic_array<uint8_t> stream(kMemTempAlloc);
+        program->Parameters().PrepareOverridingValues(sheet, stream);
+        if (stream.empty())
+            continue;
+        GpuProgramParameters::StreamContents contents;
+        program->ApplyParameters(stream.data(), stream.size(), ConstantTargetsOf(program, stage), contents);
+        if (!contents.textures.empty())
+            SetTextures(kShaderFragment, int(contents.textures.size()), contents.textures.data());
+        if (!contents.buffers.empty())
+            SetShaderBuffers(int(contents.buffers.size()), contents.buffers.data());
+    }
 }
 
 void GfxDeviceMetal::RebuildBuiltinBindings()

@@ -613,10 +613,10 @@ void GfxDeviceGLES::SetBackBufferColorDepthSurface(const RenderSurfaceBase* colo
     }
 }
 
-void GfxDeviceGLES::PresentFrame(int displayIndex)
+void GfxDeviceGLES::PresentFrameImpl()
 {
     CheckGLError(m_Api, "present", __FILE__, __LINE__);
-    GfxDevice::PresentFrame(displayIndex);
+    GfxDevice::PresentFrameImpl();
     // The shell's present may bind its own objects.
     InvalidateState();
 }
@@ -851,7 +851,7 @@ bool ObtainBufferStorage(BufferGLES& b, uint32_t bytes, ComputeGLES& compute)
 }
 } // namespace
 
-GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
+GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
 {
     if (desc.size == 0)
         return nullptr;
@@ -882,7 +882,7 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* in
     return buffer;
 }
 
-void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data)
+void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
 {
     BufferGLES* b = static_cast<BufferGLES*>(buffer);
     if (!b || !data || !b->data)

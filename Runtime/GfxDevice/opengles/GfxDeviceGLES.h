@@ -58,7 +58,7 @@ public:
     // The context's framebuffer manager makes a framebuffer for the pair and
     // draws the default target through it; then the records are kept.
     void SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth) override;
-    void PresentFrame(int displayIndex) override;
+    void PresentFrameImpl() override;
     void FlushCommands() override;
     void FinishCommands() override;
     // The context moves with the device: current on the thread that takes
@@ -79,8 +79,8 @@ public:
     void DisableScissor() override;
     void Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil) override;
 
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
-    void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags = 0) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags = 0) override;
     // With mapped buffer ranges a dynamic buffer's write maps fresh (or
     // idle) storage and a streamed one's appends unsynchronised; other
     // buffers are not opened (null). Without mapping, through a CPU copy.

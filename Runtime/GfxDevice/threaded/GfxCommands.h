@@ -35,6 +35,7 @@ enum GfxCommand : int32_t
     GfxCmdDisableScissor = 10031,
     GfxCmdSetTextures = 10032,
     GfxCmdSetTextureParams = 10034,
+    GfxCmdApplyShaderProperties = 10035,
     GfxCmdSetShaders = 10037,
     GfxCmdUpdateConstantBuffer = 10039,
     GfxCmdLinkStereoConstantBuffers = 10040,
@@ -121,6 +122,8 @@ enum GfxCommand : int32_t
     GfxCmdBeginRenderPass = 10180,
     GfxCmdNextSubPass = 10181,
     GfxCmdEndRenderPass = 10182,
+    // No device operation writes it: a stream of commands run where it stands.
+    GfxCmdRunNestedStream = 10183,
     GfxCmdProcessCreationRequests = 10185,
     GfxCmdSetTextureName = 10186,
     GfxCmdSetRenderSurfaceName = 10187,

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/RenderPass.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCommandRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -489,8 +490,17 @@ void GfxDeviceClient::RunLocalCommands()
     m_Worker->RunCommands(reader, size);
 }
 
-void GfxDeviceClient::WriteBufferData(const void* data, uint32_t size)
+void GfxDeviceClient::WriteBufferData(const void* data, uint32_t size, bool pointerOnly)
 {
+    if (pointerOnly)
+    {
+        // The caller keeps the bytes until the command ran: only their
+        // address travels, and the worker reads them where they are.
+        Put<const void*>(data);
+        if (m_Stream == m_Ring)
+            m_Ring->WriteSubmitData();
+        return;
+    }
     if (m_Stream == m_Ring && size > m_Ring->GetHalfCapacity())
     {
         m_Ring->WriteStreamingData(data, size, 4, 4096);
@@ -1011,7 +1021,7 @@ void GfxDeviceClient::Clear(uint32_t flags, const float color[4], float depth, u
 
 // ---------------------------------------------------------------- buffers and draws
 
-GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
+GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
 {
     if (desc.size == 0)
         return nullptr;
@@ -1019,23 +1029,23 @@ GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc, const void* 
     PutCommand(GfxCmdCreateBuffer);
     Put(static_cast<ThreadedBuffer*>(proxy));
     Put<uint8_t>(initialData ? 1 : 0);
-    Put<int32_t>(0);
+    Put<int32_t>(int32_t(flags));
     if (initialData)
-        WriteBufferData(initialData, desc.size);
+        WriteBufferData(initialData, desc.size, (flags & kGfxBufferDataByPointer) != 0);
     Done(true);
     RegisterBuffer(proxy);
     return proxy;
 }
 
-void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data)
+void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
 {
     if (!buffer)
         return;
     PutCommand(GfxCmdUpdateBuffer);
-    BufferUpdateRecord r{static_cast<ThreadedBuffer*>(buffer), 0, data ? 1 : 0};
+    BufferUpdateRecord r{static_cast<ThreadedBuffer*>(buffer), int32_t(flags), data ? 1 : 0};
     Put(r);
     if (data)
-        WriteBufferData(data, buffer->GetSize());
+        WriteBufferData(data, buffer->GetSize(), (flags & kGfxBufferDataByPointer) != 0);
     Done(true);
 }
 
@@ -1736,13 +1746,22 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 void GfxDeviceClient::SetShadersThreadable(GpuProgram* program, const GpuProgramParameters* params,
                                            const uint8_t* valueStream, size_t valueStreamSize)
 {
-    if (valueStreamSize > 0xFFFFFFFFu)
+    if (valueStreamSize > 0x7FFFFFFFu)
         return;
     PutCommand(GfxCmdSetShaders);
-    Put(program);
-    Put(params);
-    Put<uint32_t>(uint32_t(valueStreamSize));
-    if (valueStreamSize)
+    // The program in its stage's slot; a binding of no program leaves all
+    // six empty and carries no values.
+    ShadersRecord record{};
+    if (program)
+    {
+        const int slot = ShaderStageSlotOf(program);
+        record.programs[slot] = program;
+        record.params[slot] = params;
+    }
+    Put(record);
+    if (program)
+        Put<int32_t>(int32_t(valueStreamSize));
+    if (program && valueStreamSize)
     {
         uint8_t* p = static_cast<uint8_t*>(m_Stream->GetWriteDataPointer(uint32_t(valueStreamSize), 4));
         if (p)
@@ -1774,6 +1793,37 @@ void GfxDeviceClient::SetShadersThreadable(GpuProgram* program, const GpuProgram
     if (m_RecordingDepth > 0)
         m_ShadersSet = true;
     Done(true);
+}
+
+void GfxDeviceClient::ApplyShaderProperties(const ShaderPropertySheet& sheet)
+{
+    if (sheet.GetEntryCount() == 0)
+        return;
+    const size_t size = sheet.GetFlatSize();
+    if (size > 0xFFFFFFFFu)
+        return;
+    PutCommand(GfxCmdApplyShaderProperties);
+    Put<uint64_t>(uint64_t(size));
+    if (m_Stream == m_Ring && size > m_Ring->GetHalfCapacity())
+    {
+        // Streamed in pieces from an image made here.
+        dynamic_array<uint8_t> image(kMemTempAlloc);
+        image.resize_uninitialized(size);
+        sheet.WriteFlat(image.data());
+        WriteBufferData(image.data(), uint32_t(size));
+    }
+    else
+    {
+        // Flattened straight into the stream, between two publishes as
+        // WriteBufferData places a block.
+        if (m_Stream == m_Ring)
+            m_Ring->WriteSubmitData();
+        if (void* p = m_Stream->GetWriteDataPointer(uint32_t(size), 4))
+            sheet.WriteFlat(p);
+        if (m_Stream == m_Ring)
+            m_Ring->WriteSubmitData();
+    }
+    Done(false);
 }
 
 void GfxDeviceClient::UpdateConstantBuffer(int nameId, uint32_t size, const void* data)

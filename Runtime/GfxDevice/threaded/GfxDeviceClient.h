@@ -78,8 +78,9 @@ public:
     // Publishes what was written (threaded) or runs it (not threaded).
     void SubmitCommands();
     // One data block: streamed in 4096-byte pieces above half the ring's
-    // capacity, otherwise inline between two publishes.
-    void WriteBufferData(const void* data, uint32_t size);
+    // capacity, otherwise inline between two publishes; only its address
+    // when the caller keeps the bytes until the command ran (pointerOnly).
+    void WriteBufferData(const void* data, uint32_t size, bool pointerOnly = false);
     // Time the caller spent blocked on the ring and on the worker's replies.
     uint64_t GetBlockedNanoseconds() const { return m_BlockedNanoseconds.load(); }
     uint32_t GetPresentCount() const { return m_PresentCount; }
@@ -126,6 +127,11 @@ public:
     void AdvanceDynamicVBOFrame(uint32_t frame) override;
     void SetInvertProjectionMatrix(bool invert) override;
     void PresentFrame(int displayIndex) override;
+    // The present of every display: the worker runs the API device's own.
+    void PresentFrameImpl() override { PresentFrame(-1); }
+    // The sheet's flat image travels; the worker applies a view of it on the
+    // API device. An empty sheet writes nothing.
+    void ApplyShaderProperties(const ShaderPropertySheet& sheet) override;
     void ResetFrameStats() override;
     void SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB, int reserved) override;
     bool SupportsAsyncUpload() const override;
@@ -170,8 +176,8 @@ public:
     void Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil) override;
 
     // ---- buffers and draws
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
-    void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags = 0) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags = 0) override;
     // Staged in the proxy; the ended write travels with the bytes written
     // (none: no command) and the staging is freed either way.
     void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;

@@ -27,6 +27,16 @@ struct PresentRecord
 };
 static_assert(sizeof(PresentRecord) == 12, "present record layout");
 
+// A binding of every shader stage: the six programs (null: none), then the
+// six parameter sets. Each stage with a program is followed in the stream by
+// its value stream's size (int32) and bytes.
+struct ShadersRecord
+{
+    GpuProgram* programs[6];
+    const GpuProgramParameters* params[6];
+};
+static_assert(sizeof(ShadersRecord) == 96, "shader binding record layout");
+
 struct BufferUpdateRecord
 {
     ThreadedBuffer* buffer;

@@ -394,37 +394,38 @@ struct BufferCall
     const GfxBufferDesc* desc;
     const void* data;
     GfxBuffer* buffer;
+    uint32_t flags;
 };
 } // namespace
 
-GfxBuffer* GfxDeviceRecorder::CreateBuffer(const GfxBufferDesc& desc, const void* initialData)
+GfxBuffer* GfxDeviceRecorder::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
 {
-    BufferCall call = {&m_Real, &desc, initialData, nullptr};
+    BufferCall call = {&m_Real, &desc, initialData, nullptr, flags};
     RunOnRenderThread(
         [](void* user)
         {
             auto& c = *static_cast<BufferCall*>(user);
-            c.buffer = c.real->CreateBuffer(*c.desc, c.data);
+            c.buffer = c.real->CreateBuffer(*c.desc, c.data, c.flags);
         },
         &call);
     return call.buffer;
 }
 
-void GfxDeviceRecorder::UpdateBuffer(GfxBuffer* buffer, const void* data)
+void GfxDeviceRecorder::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
 {
-    BufferCall call = {&m_Real, nullptr, data, buffer};
+    BufferCall call = {&m_Real, nullptr, data, buffer, flags};
     RunOnRenderThread(
         [](void* user)
         {
             auto& c = *static_cast<BufferCall*>(user);
-            c.real->UpdateBuffer(c.buffer, c.data);
+            c.real->UpdateBuffer(c.buffer, c.data, c.flags);
         },
         &call);
 }
 
 void GfxDeviceRecorder::DeleteBuffer(GfxBuffer* buffer)
 {
-    BufferCall call = {&m_Real, nullptr, nullptr, buffer};
+    BufferCall call = {&m_Real, nullptr, nullptr, buffer, 0};
     RunOnRenderThread(
         [](void* user)
         {

@@ -42,8 +42,8 @@ public:
     void DisableScissor() override;
     void Clear(uint32_t flags, const float color[4], float depth, uint32_t stencil) override;
 
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override;
-    void UpdateBuffer(GfxBuffer* buffer, const void* data) override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags = 0) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags = 0) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;

@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/RenderPass.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCommandRecords.h"
 #include "engine/core/log/LogReport.h"
@@ -39,6 +40,31 @@ template <typename T> const T* Peek(ThreadedStreamBuffer& s)
 bool GetBool(ThreadedStreamBuffer& s)
 {
     return s.ReadValueType<uint8_t>() != 0;
+}
+
+// Commands after which the consumed space goes back to the writer at once:
+// those that carry large data or end a frame's work, so the client can refill
+// the ring while the device works.
+bool PublishesAfter(int32_t id)
+{
+    switch (id)
+    {
+    case GfxCmdUpdateConstantBuffer:
+    case GfxCmdReleaseTemporaryColorSurface:
+    case GfxCmdReleaseTemporaryDepthSurface:
+    case GfxCmdReuseTemporaryColorSurface:
+    case GfxCmdReuseTemporaryDepthSurface:
+    case GfxCmdPresentFrame:
+    case GfxCmdFlushCommands:
+    case GfxCmdFinishCommands:
+    case GfxCmdDrawBuffersIndirect:
+    case GfxCmdBeginRenderPass:
+    case GfxCmdNextSubPass:
+    case GfxCmdEndRenderPass:
+        return true;
+    default:
+        return false;
+    }
 }
 } // namespace
 
@@ -211,8 +237,14 @@ RenderSurfaceBase* GfxDeviceWorker::RealSurface(RenderSurfaceBase* surface) cons
     return surface;
 }
 
-const void* GfxDeviceWorker::ReadStreamData(ThreadedStreamBuffer& stream, bool ring, uint32_t size)
+const void* GfxDeviceWorker::ReadStreamData(ThreadedStreamBuffer& stream, bool ring, uint32_t size, bool pointerOnly)
 {
+    if (pointerOnly)
+    {
+        const void* data = Get<const void*>(stream);
+        stream.ReadReleaseData();
+        return data;
+    }
     if (ring && size > stream.GetHalfCapacity())
     {
         m_Scratch.resize_uninitialized(size);
@@ -355,11 +387,33 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     }
     case GfxCmdSetShaders:
     {
-        GpuProgram* program = Get<GpuProgram*>(s);
-        const GpuProgramParameters* params = Get<const GpuProgramParameters*>(s);
-        const uint32_t size = Get<uint32_t>(s);
-        const uint8_t* values = size ? static_cast<const uint8_t*>(s.GetReadDataPointer(size, 4)) : nullptr;
-        d.SetShadersPrepared(program, params, values, size);
+        const ShadersRecord r = Get<ShadersRecord>(s);
+        // Each stage with a program: its values' size and the values, in place.
+        const uint8_t* values[GfxDevice::kShaderStageSlots] = {};
+        uint32_t sizes[GfxDevice::kShaderStageSlots] = {};
+        for (int stage = 0; stage < GfxDevice::kShaderStageSlots; ++stage)
+        {
+            if (!r.programs[stage])
+                continue;
+            const int32_t size = Get<int32_t>(s);
+            sizes[stage] = size > 0 ? uint32_t(size) : 0;
+            values[stage] = sizes[stage] ? static_cast<const uint8_t*>(s.GetReadDataPointer(sizes[stage], 4)) : nullptr;
+        }
+        d.SetShadersThreadable(r.programs, r.params, values, sizes);
+        // The draws that follow write the builtin matrices their programs
+        // read: no change is left pending past a binding.
+        d.ClearMatrixChangeBits();
+        break;
+    }
+    case GfxCmdApplyShaderProperties:
+    {
+        const uint64_t size = Get<uint64_t>(s);
+        const void* image = ReadStreamData(s, ring, uint32_t(size));
+        // A read-only view of the image for the call; an image that holds no
+        // whole sheet applies nothing.
+        ShaderPropertySheet sheet;
+        if (image && sheet.ReadFlatView(const_cast<void*>(image), size_t(size)))
+            d.ApplyShaderProperties(sheet);
         break;
     }
     case GfxCmdUpdateConstantBuffer:
@@ -384,6 +438,10 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         bool* result = Get<bool*>(s);
         const bool ok = id == GfxCmdCreateColorSurfacePlatform ? d.CreateColorSurfacePlatform(surface, flags)
                                                                : d.CreateDepthSurfacePlatform(surface, flags);
+        // The caller went on without the answer: the record says it failed,
+        // so it is never attached.
+        if (!ok && surface)
+            surface->flags |= kSurfaceCreateNeverUsed;
         if (result)
             *result = ok;
         break;
@@ -624,7 +682,11 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     case GfxCmdPresentFrame:
     {
         const PresentRecord r = Get<PresentRecord>(s);
-        d.PresentFrame(r.argument);
+        // -1 is the present of every display, the back-end's own.
+        if (r.argument == -1)
+            d.PresentFrameImpl();
+        else
+            d.PresentFrame(r.argument);
         SnapshotStats();
         if (r.signal)
             m_Present.Signal();
@@ -752,9 +814,10 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     {
         ThreadedBuffer* proxy = Get<ThreadedBuffer*>(s);
         const bool hasData = GetBool(s);
-        Get<int32_t>(s);
-        const void* data = hasData ? ReadStreamData(s, ring, proxy->GetSize()) : nullptr;
-        proxy->real = d.CreateBuffer(proxy->GetDesc(), data);
+        const uint32_t flags = Get<uint32_t>(s);
+        const void* data =
+            hasData ? ReadStreamData(s, ring, proxy->GetSize(), (flags & kGfxBufferDataByPointer) != 0) : nullptr;
+        proxy->real = d.CreateBuffer(proxy->GetDesc(), data, flags);
         break;
     }
     case GfxCmdScheduleGeometryJobs:
@@ -833,9 +896,11 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
     case GfxCmdUpdateBuffer:
     {
         const BufferUpdateRecord r = Get<BufferUpdateRecord>(s);
-        const void* data = r.hasData ? ReadStreamData(s, ring, r.buffer->GetSize()) : nullptr;
+        const uint32_t flags = uint32_t(r.flags);
+        const void* data =
+            r.hasData ? ReadStreamData(s, ring, r.buffer->GetSize(), (flags & kGfxBufferDataByPointer) != 0) : nullptr;
         if (r.buffer->real)
-            d.UpdateBuffer(r.buffer->real, data);
+            d.UpdateBuffer(r.buffer->real, data, flags);
         break;
     }
     case GfxCmdEndBufferWrite:
@@ -1123,7 +1188,18 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         break;
     }
     case GfxCmdEndDisplayList:
+        s.ReadReleaseData();
         return true;
+    case GfxCmdRunNestedStream:
+    {
+        // Its commands run here until one ends the loop over it; none
+        // without a stream.
+        if (ThreadedStreamBuffer* nested = Get<ThreadedStreamBuffer*>(s))
+            while (!RunCommand(*nested, false))
+            {
+            }
+        break;
+    }
     case GfxCmdSetStereoEnabled:
         d.SetStereoEnabled(GetBool(s));
         break;
@@ -1155,6 +1231,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& s, bool ring)
         // read, so the loop over this stream ends here.
         return true;
     }
+    if (PublishesAfter(id))
+        s.ReadReleaseData();
     // Commands replayed on the caller's thread leave the worker's own record alone.
     if (ring)
         m_LastCommand = id;

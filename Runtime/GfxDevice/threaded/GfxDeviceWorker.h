@@ -96,7 +96,8 @@ public:
     // temporary data when it is more than half the ring, else in place after
     // the consumed space is handed back (so the writer can refill while the
     // worker waits for the block).
-    const void* ReadStreamData(ThreadedStreamBuffer& stream, bool ring, uint32_t size);
+    // With `pointerOnly` the stream holds the address of the caller's bytes.
+    const void* ReadStreamData(ThreadedStreamBuffer& stream, bool ring, uint32_t size, bool pointerOnly = false);
     // Hands the consumed space back to the writer, waking it when it waits,
     // and frees the temporary data.
     void ReleaseStreamData(ThreadedStreamBuffer& stream);

@@ -103,6 +103,8 @@ public:
     // (when not null) and skips the rest of what the writer sent.
     void ReadStreamingData(void* destination, uint32_t size, uint32_t alignment = 4, uint32_t pieceSize = 4096);
     uint32_t GetReadPosition() const { return m_Read.position; }
+    // The read position the writer sees (the space handed back so far).
+    uint32_t GetPublishedReadPosition() const { return m_PublishedReadPosition.load(std::memory_order_acquire); }
     // True when the writer has published bytes the reader has not reached.
     bool HasData() const;
 

@@ -740,10 +740,10 @@ namespace
 class StreamDevice final : public GfxDevice
 {
 public:
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* data) override
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* data, uint32_t flags) override
     {
         made.emplace_back(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + desc.size);
-        return GfxDevice::CreateBuffer(desc, data);
+        return GfxDevice::CreateBuffer(desc, data, flags);
     }
     std::vector<std::vector<uint8_t>> made;
 };

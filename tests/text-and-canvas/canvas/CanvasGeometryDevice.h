@@ -35,11 +35,11 @@ public:
             draws.push_back({indexBuffer, streamCount ? streams[0] : VertexStreamSource(), ranges[i], declaration});
     }
 
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData) override
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override
     {
         if (desc.target == kGfxBufferTargetVertex)
             ++createdVertexBuffers;
-        return GfxDevice::CreateBuffer(desc, initialData);
+        return GfxDevice::CreateBuffer(desc, initialData, flags);
     }
 
     void ScheduleGeometryJobs(JobFunc job, const GeometryJobDesc* descs, int count) override

@@ -6105,6 +6105,35 @@ TEST_F(GfxDeviceMetalTest, ValuesAreWrittenStraightIntoTheDrawsBlock)
     EXPECT_EQ(tint(), std::vector<float>(4, 0.0f)) << "nothing holds _Tint: zeros";
 }
 
+// A sheet applied to the bound programs writes into the block they laid out:
+// the block stays where it is, keeps its layout, and the next draw reads the
+// new value.
+TEST_F(GfxDeviceMetalTest, AnAppliedSheetWritesIntoTheCurrentBlockWithoutANewLayout)
+{
+    const Stages tinted = Program(kTintedQuad);
+    ShaderPropertySheet green, red;
+    const float halfGreen[4] = {0, 0.5f, 0, 1}, halfRed[4] = {0.5f, 0, 0, 1};
+    green.SetVector(FastPropertyName("_Tint"), halfGreen);
+    red.SetVector(FastPropertyName("_Tint"), halfRed);
+    Use(tinted, &green);
+    MetalConstantStream& stream = device().ConstantStream();
+    const int32_t position = stream.BlockPosition();
+    const int32_t pending = stream.PendingSize();
+    const uint8_t* slot = stream.SlotAddress(2, 0);
+    ASSERT_NE(slot, nullptr);
+    device().ApplyShaderProperties(red);
+    EXPECT_EQ(stream.BlockPosition(), position) << "no block is laid out anew";
+    EXPECT_EQ(stream.PendingSize(), pending);
+    EXPECT_EQ(stream.SlotAddress(2, 0), slot);
+    float tint[4];
+    std::memcpy(tint, slot, 16);
+    EXPECT_EQ(std::vector<float>(tint, tint + 4), std::vector<float>(halfRed, halfRed + 4));
+    ClearTo(kBlack);
+    DrawQuad(device(), Quad(-1, -1, 1, 1, 0, kWhite));
+    // 0.5 of 255 is 127.5: 128 within the tolerance.
+    EXPECT_TRUE(Near(ReadPixel(device(), 32, 32), {128, 0, 0, 255})) << ToString(ReadPixel(device(), 32, 32));
+}
+
 // The draw items of one call bind the vertex streams at their base vertex
 // (stride x base vertex), again only when it changes, and draw without a
 // base vertex of their own.
