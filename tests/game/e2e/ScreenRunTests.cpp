@@ -57,15 +57,21 @@ struct Screen
     std::vector<std::string> faults;
 };
 
-// The script's "shot NAME" lines become the check's key and the picture of
-// the same screen a tick later.
+// The script's "shot NAME" lines become the check's key 20 ticks on and the
+// picture of the same screen a tick later; "shot at once NAME" presses the
+// key on the next tick, for a screen that stands only a few ticks.
 std::string Expand(const std::string& script, std::vector<std::string>& names)
 {
     std::istringstream in(script);
     std::string out;
     for (std::string line; std::getline(in, line);)
     {
-        if (line.rfind("shot ", 0) == 0)
+        if (line.rfind("shot at once ", 0) == 0)
+        {
+            names.push_back(line.substr(13));
+            out += "+1 key press f9\n+1 capture " + names.back() + "\n";
+        }
+        else if (line.rfind("shot ", 0) == 0)
         {
             names.push_back(line.substr(5));
             out += "+20 key press f9\n+1 capture " + names.back() + "\n";
@@ -691,6 +697,8 @@ TEST_F(ScreenRun, TheCheckFaultsLettersOnAnEdgeAndRowsPastTheirPanel)
         {"too small to read", "Fit Plate/Check Fixture Roomy Button/", false},
         {"not drawn", "Room Plate/Check Fixture Cramped Type:", true},
         {"not drawn", "Room Plate/Check Fixture Roomy Type:", false},
+        {"word left alone", "Break Plate/Check Fixture Stranded Break:", true},
+        {"word left alone", "Break Plate/Check Fixture Kept Break:", false},
     };
     std::string all;
     for (const std::string& f : screens[0].faults)
@@ -1014,14 +1022,13 @@ TEST_F(ScreenRun, TheOpeningWatchedThrough)
                              Tap(348, 120) + "wait \"new game panel\" name\n" + Tap(333, 104) +
                              "+4 key type \"Ada\"\n" + Tap(398, 225) + Tap(333, 296, 8) +
                              "wait \"new game panel\" option\n" + Tap(333, 296) + "wait skip shown\n";
-        // A line types a character a tick (1/30 s) and the balloons of the
-        // last holder follow each other every 60 ticks: the shot 51 ticks
-        // after a balloon comes sees the longest line (48 characters) whole
-        // and the balloon still up.
+        // Each balloon is read as soon as its line has typed itself out (the
+        // check faults a balloon still typing): the last lines stand whole
+        // for less than a shot's usual 20 ticks before the next comes.
         for (int k = 1; k <= 6; ++k)
         {
-            script += "wait \"opening balloons\" " + std::to_string(k) + "\n+30 key up f12\nshot opening-balloon-" +
-                      std::to_string(k) + "-" + l + "\n";
+            script += "wait \"opening balloons typed\" \"" + std::to_string(k) +
+                      " typed\"\nshot at once opening-balloon-" + std::to_string(k) + "-" + l + "\n";
             // The companion's first "Hm?" follows the first balloon.
             if (k == 1)
                 script += "wait \"companion balloon\" shown\n+10 key up f12\nshot opening-hm-" + l + "\n";
