@@ -5,6 +5,7 @@
 #include "System/Text/Regex.h"
 #include "audio/Audio.h"
 #include "core/app/Application.h"
+#include "core/app/Time.h"
 #include "core/coroutines/YieldInstruction.h"
 #include "core/objects/Transform.h"
 #include "game/core/GameKeys.h"
@@ -96,6 +97,7 @@ zaltro::Iterator TypedBalloon::TypingRoutine(Ref<GameObject> target)
     std::u16string opening, closing;
     bool inOpening = false, afterEquals = false, inClosing = false, active = false;
     const int32_t length = chars->get_Length();
+    float due = OrvexEngine::Time::get_time();
     for (int32_t i = 0; i < length; ++i)
     {
         const char16_t c = chars->View()[size_t(i)];
@@ -151,10 +153,17 @@ zaltro::Iterator TypedBalloon::TypingRoutine(Ref<GameObject> target)
             TextObject(target)->GetComponent<OrvexEngine::AudioSource>()->Play();
         }
         const bool last = i == length - 1;
+        // A character takes 1/30 of the step (a pause mark a step more) in
+        // time, not in frames: a wait ends on the first frame past its due
+        // time, so each character waits only for what its line's schedule
+        // has still ahead of the clock, and a late frame is made up by
+        // typing on at once.
         if (IsPauseMark(c) && !last)
-            co_yield zaltro::New<WaitForSeconds>(step);
+            due += step;
         if (!last)
-            co_yield zaltro::New<WaitForSeconds>(step / 30.0f);
+            due += step / 30.0f;
+        if (!last && due > OrvexEngine::Time::get_time())
+            co_yield zaltro::New<WaitForSeconds>(due - OrvexEngine::Time::get_time());
     }
     if (closes)
     {

@@ -16,6 +16,8 @@
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSpeedSelector.h"
 #include "game/story/GuidePager.h"
+#include "game/story/SpeechBubble.h"
+#include "game/story/TypedBalloon.h"
 #include "graphics/Camera.h"
 #include "graphics/Renderer.h"
 #include "graphics/Sprite.h"
@@ -1020,9 +1022,45 @@ void LayOutFixture()
         place(go, {0.f, 0.f}, {x, 8.f}, {170.f, height});
         go->GetComponent<UIText>()->SetFontSize(24);
     }
+    // Two texts with a line break of their own, on a plate at the left: one
+    // whose first line wraps its last word onto a line of its own before
+    // the break, and one whose first line fits before it.
+    Ref<OrvexEngine::Transform> breaks = plate("Check Fixture Break Plate", 140.f, 100.f);
+    place(breaks->get_gameObject(), {0.5f, 0.5f}, {-430.f, 140.f}, {360.f, 100.f});
+    for (auto [name, x, words] : {std::tuple{"Check Fixture Stranded Break", 8.f, "Crafts and friends,\nand more"},
+                                  std::tuple{"Check Fixture Kept Break", 180.f, "Crafts,\nand more"}})
+    {
+        Ref<OrvexEngine::GameObject> go = text(name, breaks, x, 8.f, 120.f, left, words);
+        place(go, {0.f, 0.f}, {x, 8.f}, {120.f, 84.f});
+    }
     std::printf("check fixture: laid out on %s\n", PathOf(canvas).c_str());
 }
 } // namespace
+
+// The letters and digits of a line (what lies between < and > aside, a tag
+// the typing prints nothing of; marks and spaces aside).
+static size_t Letters(std::u16string_view s)
+{
+    size_t n = 0;
+    bool tag = false;
+    for (const char16_t c : s)
+        if (c == u'<')
+            tag = true;
+        else if (c == u'>')
+            tag = false;
+        else if (!tag && (c > 0x7f || (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z')))
+            ++n;
+    return n;
+}
+
+bool StillTyping(const Ref<OrvexEngine::GameObject>& balloon, const Ref<System::String>& line)
+{
+    if (!Object::IsAlive(balloon) || !line.get())
+        return false;
+    Ref<UIText> label = balloon->GetComponentInChildren<UIText>();
+    Ref<System::String> shown = label.get() ? label->GetText() : Ref<System::String>();
+    return shown.get() && Letters(shown->View()) < Letters(line->View());
+}
 
 void ScreenCheck::Awake()
 {
@@ -1275,6 +1313,22 @@ void ScreenCheck::Report()
                     faults.push_back("word broken " + path + ": " + shown);
                     break;
                 }
+            // A line the wrap began that holds one word and ends at a line
+            // break the text asks for: the break was set for a line that
+            // fitted, and the word it strands reads as a line of its own
+            // ("Freundschaft," between two lines of a sentence).
+            for (int32_t i = 1; i + 1 < lines->get_Count(); ++i)
+            {
+                const size_t at = size_t((*lines)[i].startCharIdx), end = size_t((*lines)[i + 1].startCharIdx);
+                if (at == 0 || end <= at || end > all.size() || all[at - 1] == u'\n' || all[end - 1] != u'\n')
+                    continue;
+                const std::u16string_view line = all.substr(at, end - 1 - at);
+                if (!line.empty() && line.find(u' ') == std::u16string_view::npos)
+                {
+                    faults.push_back("word left alone " + path + ": " + shown);
+                    break;
+                }
+            }
         }
         // A button's label as laid out (at the size best fit chose) keeps
         // across inside the button's face: the sliced frame's ends and its
@@ -1564,6 +1618,18 @@ void ScreenCheck::Report()
                 }
             balloons.push_back(f.box);
         }
+    // A balloon is read once its line has typed itself out: a line caught
+    // halfway ("Who is knocking at this hou") reads cut.
+    auto typing = [&](Ref<OrvexEngine::GameObject> balloon, Ref<System::String> line)
+    {
+        if (Object::IsAlive(balloon) && balloon->get_activeInHierarchy() && StillTyping(balloon, line))
+            faults.push_back("still typing " + PathOf(balloon->get_transform()) + ": " +
+                             zaltro::ToUtf8(balloon->GetComponentInChildren<UIText>()->GetText()));
+    };
+    for (const Ref<SpeechBubble>& b : All<SpeechBubble>())
+        typing(b->balloon, b->text);
+    for (const Ref<TypedBalloon>& b : All<TypedBalloon>())
+        typing(b->balloon, b->text);
     std::printf("screen %d: %d texts, %d images, %d faults\n", reports, texts, images, int(faults.size()));
     for (const std::string& f : faults)
         std::printf("screen %d fault: %s\n", reports, f.c_str());

@@ -36,13 +36,23 @@
 // too ("screen N image X0 Y0 X1 Y1 PATH", pixels from the bottom left). The
 // runs press the key in the tick before they take the picture of the same
 // screen. The key "f8" lays the check's own test screen over what is shown
-// (a case of each layout rule; see LayOutFixture).
+// (a case of each layout rule; see LayOutFixture). A balloon shown while
+// its line still types itself out is "still typing".
 #include <string>
 
 #include "core/objects/Component.h"
 
+namespace System
+{
+class String;
+}
+
 namespace SampleScripts
 {
+// Whether BALLOON shows fewer of LINE's letters than the line has (tags and
+// marks aside): the line is still typing itself out.
+bool StillTyping(const Ref<OrvexEngine::GameObject>& balloon, const Ref<System::String>& line);
+
 class ScreenCheck : public OrvexEngine::NovaBehaviour
 {
     ZALTRO_DECLARE(ScreenCheck)

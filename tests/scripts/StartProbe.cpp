@@ -24,6 +24,7 @@
 #include "game/title/OptionSelector.h"
 #include "game/title/SceneLoader.h"
 #include "game/title/SettingsManager.h"
+#include "tests/scripts/ScreenCheck.h"
 #include "ui-library/text/UIText.h"
 #include "ui/Canvas.h"
 #include "zaltro/delegate.h"
@@ -178,6 +179,13 @@ void StartProbe::LateUpdate()
                     ++openingBalloons;
                 }
             Watch("opening balloons", std::to_string(openingBalloons));
+            // Whether every opening balloon up has typed its line out, with
+            // the count it holds for (both change in one frame).
+            bool typed = true;
+            for (int32_t k = 0; k < 3 && screen->balloons.get() && k < screen->balloons->get_Count(); ++k)
+                if (Ref<TypedBalloon> b = (*screen->balloons)[k]; b.get() && StillTyping(b->balloon, b->text))
+                    typed = false;
+            Watch("opening balloons typed", std::to_string(openingBalloons) + (typed ? " typed" : " typing"));
             Ref<TypedBalloon> said = screen->companion->GetComponent<TypedBalloon>();
             const bool saying = said.get() && Object::IsAlive(said->balloon);
             Watch("companion balloon", saying ? "shown" : "none");

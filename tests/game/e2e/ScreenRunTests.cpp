@@ -57,15 +57,21 @@ struct Screen
     std::vector<std::string> faults;
 };
 
-// The script's "shot NAME" lines become the check's key and the picture of
-// the same screen a tick later.
+// The script's "shot NAME" lines become the check's key 20 ticks on and the
+// picture of the same screen a tick later; "shot at once NAME" presses the
+// key on the next tick, for a screen that stands only a few ticks.
 std::string Expand(const std::string& script, std::vector<std::string>& names)
 {
     std::istringstream in(script);
     std::string out;
     for (std::string line; std::getline(in, line);)
     {
-        if (line.rfind("shot ", 0) == 0)
+        if (line.rfind("shot at once ", 0) == 0)
+        {
+            names.push_back(line.substr(13));
+            out += "+1 key press f9\n+1 capture " + names.back() + "\n";
+        }
+        else if (line.rfind("shot ", 0) == 0)
         {
             names.push_back(line.substr(5));
             out += "+20 key press f9\n+1 capture " + names.back() + "\n";
@@ -206,13 +212,37 @@ std::vector<Screen> Reports(const ProbeRun& run, const std::vector<std::string>&
     return screens;
 }
 
+// Whether a test of this name is one of the binary's own.
+bool IsATestHere(const std::string& name)
+{
+    const ::testing::UnitTest& all = *::testing::UnitTest::GetInstance();
+    for (int i = 0; i < all.total_test_suite_count(); ++i)
+    {
+        const ::testing::TestSuite& suite = *all.GetTestSuite(i);
+        for (int j = 0; j < suite.total_test_count(); ++j)
+            if (name == std::string(suite.name()) + "." + suite.GetTestInfo(j)->name())
+                return true;
+    }
+    return false;
+}
+
 // The run's pictures into the screens folder DIR, as GNN-NAME.png: G the
 // test's letter, NN the picture's number in it. A test's first pictures
 // clear the letter's older ones first, so that the folder holds only what
-// the tests' last runs showed.
-void KeepIn(const std::string& dir, const ProbeRun& run, const std::vector<Screen>& screens, char group, int& number)
+// the tests' last runs showed. Each letter belongs to one test (OWNER, its
+// full name), noted in DIR/keepers: a second test with the same letter would
+// clear the first one's pictures off the sheet, so it keeps nothing and the
+// fault names both. A note left by a test that is no longer here is stale.
+std::string KeepIn(const std::string& dir, const ProbeRun& run, const std::vector<Screen>& screens, char group,
+                   int& number, const std::string& owner)
 {
-    fs::create_directories(dir);
+    fs::create_directories(dir + "/keepers");
+    const std::string note = dir + "/keepers/" + std::to_string(int(static_cast<unsigned char>(group)));
+    std::string keeper;
+    std::getline(std::ifstream(note), keeper);
+    if (!keeper.empty() && keeper != owner && IsATestHere(keeper))
+        return std::string("the letter ") + group + " is " + keeper + "'s, not " + owner + "'s";
+    std::ofstream(note) << owner << "\n";
     if (number == 0)
     {
         const std::regex own(std::string(1, group) + R"(\d\d-.*\.png)");
@@ -232,11 +262,15 @@ void KeepIn(const std::string& dir, const ProbeRun& run, const std::vector<Scree
                       fs::copy_options::overwrite_existing, ec);
         EXPECT_FALSE(ec) << s.name << ": " << ec.message();
     }
+    return "";
 }
 
 void Keep(const ProbeRun& run, const std::vector<Screen>& screens, char group, int& number)
 {
-    KeepIn(ORVEX_SCREENS_DIR, run, screens, group, number);
+    const ::testing::TestInfo& self = *::testing::UnitTest::GetInstance()->current_test_info();
+    EXPECT_EQ(
+        KeepIn(ORVEX_SCREENS_DIR, run, screens, group, number, std::string(self.test_suite_name()) + "." + self.name()),
+        "");
 }
 
 // Every screen was read (its report came) and had nothing to fault.
@@ -418,8 +452,8 @@ TEST(ScreenPictures, ATestsPicturesReplaceItsOldOnesOnly)
     first[0].name = "idle";
     second[0].name = "cleared";
     int number = 0;
-    KeepIn(dir, run, first, 'd', number);
-    KeepIn(dir, run, second, 'd', number);
+    EXPECT_EQ(KeepIn(dir, run, first, 'd', number, "ScreenRun.TheBattleViewsLanesAndResults"), "");
+    EXPECT_EQ(KeepIn(dir, run, second, 'd', number, "ScreenRun.TheBattleViewsLanesAndResults"), "");
     std::vector<std::string> kept;
     for (const auto& e : fs::directory_iterator(dir))
         if (e.is_regular_file())
@@ -430,6 +464,44 @@ TEST(ScreenPictures, ATestsPicturesReplaceItsOldOnesOnly)
     std::string body;
     std::getline(in, body);
     EXPECT_EQ(body, "new");
+    fs::remove_all(dir);
+}
+
+// Two tests of one letter: the second keeps nothing and says whose the
+// letter is, so neither clears the other's pictures off the sheet; a note
+// left by a test that is gone gives the letter to the one keeping now.
+TEST(ScreenPictures, ALetterKeepsOneTestsPictures)
+{
+    const std::string dir = (fs::temp_directory_path() / "orvex-screens-letter").string();
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/run/captures");
+    std::ofstream(dir + "/run/captures/yard.png") << "first";
+    std::ofstream(dir + "/run/captures/roster.png") << "second";
+    ProbeRun run;
+    run.root = dir + "/run";
+    std::vector<Screen> first(1), second(1);
+    first[0].name = "yard";
+    second[0].name = "roster";
+    const std::string spanish = "ScreenRun.TheGameScenesWindowsInSpanish",
+                      lists = "ScreenRun.TheListsAndTheAreaPanelAfterTitleAndPlay";
+    int number = 0;
+    EXPECT_EQ(KeepIn(dir, run, first, 'u', number, spanish), "");
+    number = 0;
+    EXPECT_EQ(KeepIn(dir, run, second, 'u', number, lists),
+              "the letter u is ScreenRun.TheGameScenesWindowsInSpanish's, not "
+              "ScreenRun.TheListsAndTheAreaPanelAfterTitleAndPlay's");
+    EXPECT_TRUE(fs::exists(dir + "/u01-yard.png"));
+    EXPECT_FALSE(fs::exists(dir + "/u01-roster.png"));
+    // The same test again keeps its pictures in place of its old ones.
+    number = 0;
+    EXPECT_EQ(KeepIn(dir, run, second, 'u', number, spanish), "");
+    EXPECT_FALSE(fs::exists(dir + "/u01-yard.png"));
+    EXPECT_TRUE(fs::exists(dir + "/u01-roster.png"));
+    // A test no longer in the binary left the note: the letter passes on.
+    std::ofstream(dir + "/keepers/" + std::to_string(int('u'))) << "ScreenRun.AWindowNoLongerTaken\n";
+    number = 0;
+    EXPECT_EQ(KeepIn(dir, run, first, 'u', number, lists), "");
+    EXPECT_TRUE(fs::exists(dir + "/u01-yard.png"));
     fs::remove_all(dir);
 }
 
@@ -625,6 +697,8 @@ TEST_F(ScreenRun, TheCheckFaultsLettersOnAnEdgeAndRowsPastTheirPanel)
         {"too small to read", "Fit Plate/Check Fixture Roomy Button/", false},
         {"not drawn", "Room Plate/Check Fixture Cramped Type:", true},
         {"not drawn", "Room Plate/Check Fixture Roomy Type:", false},
+        {"word left alone", "Break Plate/Check Fixture Stranded Break:", true},
+        {"word left alone", "Break Plate/Check Fixture Kept Break:", false},
     };
     std::string all;
     for (const std::string& f : screens[0].faults)
@@ -948,14 +1022,13 @@ TEST_F(ScreenRun, TheOpeningWatchedThrough)
                              Tap(348, 120) + "wait \"new game panel\" name\n" + Tap(333, 104) +
                              "+4 key type \"Ada\"\n" + Tap(398, 225) + Tap(333, 296, 8) +
                              "wait \"new game panel\" option\n" + Tap(333, 296) + "wait skip shown\n";
-        // A line types a character a tick (1/30 s) and the balloons of the
-        // last holder follow each other every 60 ticks: the shot 51 ticks
-        // after a balloon comes sees the longest line (48 characters) whole
-        // and the balloon still up.
+        // Each balloon is read as soon as its line has typed itself out (the
+        // check faults a balloon still typing): the last lines stand whole
+        // for less than a shot's usual 20 ticks before the next comes.
         for (int k = 1; k <= 6; ++k)
         {
-            script += "wait \"opening balloons\" " + std::to_string(k) + "\n+30 key up f12\nshot opening-balloon-" +
-                      std::to_string(k) + "-" + l + "\n";
+            script += "wait \"opening balloons typed\" \"" + std::to_string(k) +
+                      " typed\"\nshot at once opening-balloon-" + std::to_string(k) + "-" + l + "\n";
             // The companion's first "Hm?" follows the first balloon.
             if (k == 1)
                 script += "wait \"companion balloon\" shown\n+10 key up f12\nshot opening-hm-" + l + "\n";
@@ -1208,7 +1281,7 @@ TEST_F(ScreenRun, TheGameScenesWindowsInFrench)
 
 TEST_F(ScreenRun, TheGameScenesWindowsInSpanish)
 {
-    WindowsInALanguage("es", 3, 'u',
+    WindowsInALanguage("es", 3, 'E',
                        {{2, "/Entry Tab 0/Entry Tab 0 Label", "Pueblo"},
                         {3, "/Roster Close Label", "Cerrar"},
                         {4, "/Status Window Title", "Miembro"},

@@ -114,6 +114,28 @@ TEST_F(Balloons, TheTitleBalloonTypesAtAThirtiethOfItsDelay)
     EXPECT_TRUE(typed->done);
 }
 
+// A character takes 1/30 of the delay in time, whatever the frame rate: at
+// frames a shade under 1/30 s (0.0333 s, as a real clock's run about it) a
+// wait of 1/30 s ends only on the frame after its due one, and a line typed
+// a wait a character took twice its time (the opening's lines stood cut
+// when the next came 2 s on). Thirty characters, character n due at n/30 s:
+// RunFor(0.5) runs 16 frames (to 0.5328 s), where the sixteen due at 0 to
+// 15/30 s stand (16/30 = 0.5333 is not yet); 16 frames more (to 1.0656 s)
+// show the whole line, its last due at 29/30 s.
+TEST_F(Balloons, TheTitleBalloonKeepsItsPaceAtThirtyFramesASecond)
+{
+    Ref<OrvexEngine::GameObject> host = Make("Title");
+    Ref<TypedBalloon> typed = host->AddComponent<TypedBalloon>();
+    typed->balloonPrefab = MakeBalloon();
+    Ref<OrvexEngine::GameObject> parent = Make("Canvas");
+    fieldtest::DeltaTime() = 0.0333f;
+    typed->Show(S("abcdefghijklmnopqrstuvwxyz0123"), true, parent, 1.0f);
+    RunFor(0.5);
+    EXPECT_EQ(LabelOf(typed->balloon), "abcdefghijklmnop");
+    RunFor(0.5);
+    EXPECT_EQ(LabelOf(typed->balloon), "abcdefghijklmnopqrstuvwxyz0123");
+}
+
 TEST_F(Balloons, TwoShowsLeaveTwoBalloonsAndToggleViewCompletesTheLast)
 {
     Ref<TypedBalloon> typed = Make("Title")->AddComponent<TypedBalloon>();

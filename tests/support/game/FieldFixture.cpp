@@ -21,12 +21,18 @@ namespace
 {
 float s_TimeScale = 1.0f;
 float s_DeltaTime = 1.0f / 60.0f;
+// The fixture's game clock, as the engine's scaled time reads it.
+double s_GameTime = 0;
 int s_Sounds = 0;
 std::vector<OrvexEngine::AudioSource*> s_SourcesPlayed;
 
 float DeltaTimeStandIn()
 {
     return s_DeltaTime * s_TimeScale;
+}
+float TimeStandIn()
+{
+    return float(s_GameTime);
 }
 float TimeScaleStandIn()
 {
@@ -151,6 +157,7 @@ void RegisterStandIns()
 {
     auto add = [](const char* name, auto fn) { zaltro::AddInternalCall(name, reinterpret_cast<void*>(fn)); };
     add("OrvexEngine.Time::get_deltaTime", &DeltaTimeStandIn);
+    add("OrvexEngine.Time::get_time", &TimeStandIn);
     add("OrvexEngine.Time::get_timeScale", &TimeScaleStandIn);
     add("OrvexEngine.Time::set_timeScale", &SetTimeScaleStandIn);
     add("OrvexEngine.Input::GetKeyDownInt", &KeyDownInt);
@@ -194,6 +201,7 @@ void FieldFixture::SetUp()
     s_ScreenWidth = 1334;
     s_ScreenHeight = 750;
     gameTime = 0;
+    s_GameTime = 0;
     frame = 0;
     GetDelayedCallManager().SetClocks(gameTime, gameTime, gameTime, frame);
     texture_ = CreateObjectFromCode<Texture2D>();
@@ -304,6 +312,7 @@ void FieldFixture::Frame()
 {
     ++frame;
     gameTime += double(s_DeltaTime) * double(s_TimeScale);
+    s_GameTime = gameTime;
     GetDelayedCallManager().SetClocks(gameTime, gameTime, gameTime, frame);
     for (const auto& update : updates)
         update();

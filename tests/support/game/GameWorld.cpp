@@ -181,6 +181,12 @@ int32_t Zero()
 {
     return 0;
 }
+// The world's game clock, as the engine's scaled time reads it.
+double s_GameTime = 0;
+float GameTime()
+{
+    return float(s_GameTime);
+}
 float UnscaledTime()
 {
     static float t = 0;
@@ -313,6 +319,7 @@ void RegisterStandIns()
     add("OrvexEngine.Cursor::get_lockState", &Zero);
     add("OrvexEngine.SystemInfo::get_operatingSystemFamily", &Zero);
     add("OrvexEngine.Time::get_unscaledTime", &UnscaledTime);
+    add("OrvexEngine.Time::get_time", &GameTime);
     add("OrvexEngine.UISystemProfilerApi::AddMarker", &ProfilerMarker);
     add("OrvexEngine.UISystemProfilerApi::BeginSample", &ProfilerSample);
     add("OrvexEngine.UISystemProfilerApi::EndSample", &ProfilerSample);
@@ -355,6 +362,7 @@ void GameWorld::SetUp()
     PlatformServices::Instance = nullptr;
     GetDelayedCallManager().ClearAll();
     gameTime = 0;
+    s_GameTime = 0;
     frame = 0;
     GetDelayedCallManager().SetClocks(gameTime, gameTime, gameTime, frame);
 }
@@ -574,6 +582,7 @@ void GameWorld::Frame()
 {
     ++frame;
     gameTime += double(E().timeScale) / 60.0;
+    s_GameTime = gameTime;
     GetDelayedCallManager().SetClocks(gameTime, gameTime, gameTime, frame);
     // The player loop's script steps: behaviours that became active start,
     // every enabled behaviour gets its Update, then the coroutine passes.

@@ -291,3 +291,34 @@ TEST(MasterNames, TheGuidesPagesNameTheButtonsTheScreenLeavesUnnamed)
         EXPECT_NE(t.Cell("labels", p.id, p.column).find(p.part), std::string::npos)
             << p.id << " " << p.column << ": " << t.Cell("labels", p.id, p.column);
 }
+
+// A trader's offer asks for a stat "at least" a number, the number written
+// right after these words: French, German and Spanish put the number after
+// a "de"/"von", as a native writes it ("mit einer Kraft von mindestens 71",
+// never "mit Kraft mindestens 71"). The settings' way back to the title
+// names the title screen in German, not a cover picture.
+TEST(MasterNames, AnOffersStatAndTheWayBackToTheTitleReadAsANativeWritesThem)
+{
+    const Tables t;
+    struct Case
+    {
+        int id;
+        const char *column, *text;
+    } cases[] = {
+        {300, "text_fr", "d'une puissance d'au moins "},
+        {300, "text_de", "mit einer Kraft von mindestens "},
+        {300, "text_es", "con un poder de al menos "},
+        {301, "text_fr", "d'une force d'au moins "},
+        {301, "text_de", "mit einer Stärke von mindestens "},
+        {301, "text_es", "con una fuerza de al menos "},
+        {303, "text_fr", "d'une adresse d'au moins "},
+        {303, "text_de", "mit einem Geschick von mindestens "},
+        {303, "text_es", "con una destreza de al menos "},
+        {304, "text_fr", "d'un esprit d'au moins "},
+        {304, "text_de", "mit einem Geist von mindestens "},
+        {304, "text_es", "con un espíritu de al menos "},
+        {195, "text_de", "Zum Titel"},
+    };
+    for (const Case& w : cases)
+        EXPECT_EQ(t.Cell("texts", w.id, w.column), w.text) << w.id << " " << w.column;
+}
