@@ -40,7 +40,7 @@ std::string Slots(int storyStep)
   "rows": {
     "state4": {"0": [1, 1, 1, 1, 1, 1, 2, 47, 0, 0, 0, 0, 0], "1": [2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},
     "state11": {"0": [1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]},
-    "state60": {"2": ["Brin", 0, 0, 0, 0, 0, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+    "state60": {"2": ["Brin", 0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
                 "47": ["Cato", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}}]})";
 }
 
@@ -159,9 +159,9 @@ int Changed(const Picture& a, const Picture& b, int x0, int y0, int w, int h)
 // Touches in view points (half the screen pixels, from the top left). A
 // two-finger tap is the right mouse button through the touch emulation.
 constexpr const char* kInputs = "5 key press 3\n"           // speed 3
-                                "30 touch down 0 644 266\n" // the collapse button (1289, 217)
-                                "32 touch up 0 644 266\n"
-                                "40 key press h\n"          // the probe lets the job icons glow red
+                                "10 touch down 0 644 266\n" // the collapse button (1289, 217)
+                                "12 touch up 0 644 266\n"
+                                "14 key press h\n"          // the probe lets the job icons glow red
                                 "60 key press o\n"          // the probe opens windows 1 and 4
                                 "64 touch down 0 644 266\n" // the collapse button again
                                 "66 touch up 0 644 266\n"
@@ -179,7 +179,7 @@ constexpr const char* kInputs = "5 key press 3\n"           // speed 3
 TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
 {
     const std::string root = (fs::temp_directory_path() / ("orvex-field-run-" + std::to_string(::getpid()))).string();
-    const FieldRun run = RunField(root, Slots(50), 130, kInputs, 11);
+    const FieldRun run = RunField(root, Slots(50), 130, kInputs, 5);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("work slot "), std::string::npos) << run.log;
@@ -191,22 +191,26 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     EXPECT_EQ(scale[1].value, "3.0");
     EXPECT_LE(scale[1].frame, 10);
 
-    // The job starts with the scene and ends 10 s of game time later, which
-    // at speed 3 (0.1 s a frame) is about 100 frames.
+    // The job starts with the scene and ends about 4.2 s of game time later:
+    // its kind's 10 s at this bench's half, 5 s, shortened by Brin's stat of
+    // 20 to 5 / (1 + 20 / 100) = 4.17 s; at speed 3 (0.1 s a frame) that is
+    // about 42 frames, and a few more for the first frames at speed 1.
     const auto busy = run.Of("slot 0/0 busy");
     ASSERT_EQ(busy.size(), 2u) << run.log;
     EXPECT_EQ(busy[0].value, "yes");
     EXPECT_EQ(busy[1].value, "no");
     // (a frame of 0.1 s at most before the end is seen)
-    EXPECT_NEAR(busy[1].time - busy[0].time, 10.1, 0.15);
-    EXPECT_GE(busy[1].frame - busy[0].frame, 98);
-    EXPECT_LE(busy[1].frame - busy[0].frame, 106);
+    EXPECT_NEAR(busy[1].time - busy[0].time, 4.3, 0.2);
+    EXPECT_GE(busy[1].frame - busy[0].frame, 42);
+    EXPECT_LE(busy[1].frame - busy[0].frame, 52);
     // The column-1 plot has no worker and stays idle.
     for (const ProbeLine& p : run.Of("slot 0/1 busy"))
         EXPECT_EQ(p.value, "no");
 
     // The stock of kind 1 goes up by the yield, the log line names the
-    // member, the count and the kind, and the plot's stat grows to 31.
+    // member, the count and the kind, and the plot's stat gains the job's
+    // 10 s / 5 = 2 points: at level 20 a level costs trunc(20 x 20 / 200 +
+    // 0.5) = 2 points, so the level grows to 21 and no point is left over.
     const auto stock = run.Of("stock 1");
     ASSERT_EQ(stock.size(), 1u) << run.log;
     EXPECT_EQ(stock[0].frame, busy[1].frame);
@@ -224,8 +228,8 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     EXPECT_EQ(log[1].value.back(), '.') << log[1].value;
     const auto level = run.Of("member 2 cell 9");
     ASSERT_EQ(level.size(), 2u) << run.log;
-    EXPECT_EQ(level[0].value, "30");
-    EXPECT_EQ(level[1].value, "31");
+    EXPECT_EQ(level[0].value, "20");
+    EXPECT_EQ(level[1].value, "21");
     EXPECT_EQ(run.Of("member 2 cell 10").size(), 1u) << "0 points before and after";
 
     // Back: windows 1 and 4 open, the first two-finger tap closes 1, the
@@ -243,7 +247,7 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
         EXPECT_EQ(run.Of("window " + std::to_string(i)).size(), 1u) << i;
 
     // The collapse button folds the menu bar's buttons away and brings them
-    // back: at frame 56 the light faces (216, 204, 165) of the seven 62 x 62
+    // back: at frame 31 the light faces (216, 204, 165) of the seven 62 x 62
     // buttons, from (822, 98), are gone, at frame 111 they are back.
     const auto collapsed = run.Of("menu collapsed");
     ASSERT_EQ(collapsed.size(), 3u) << run.log;
@@ -264,7 +268,9 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     // Half-way through the job the bar over the plot (40 x 16 design pixels
     // about design (-150, 116), screen (327..407, 599..616)) is green over
     // about half its width: it fills from its left end.
-    const Picture middle = Capture(run.captures + "/frame-000056.png");
+    // (The job runs from frame 2 to about frame 50, 0.1 s a frame from frame
+    // 5 on: frame 31 is about 2.5 s of its 4.2 s.)
+    const Picture middle = Capture(run.captures + "/frame-000031.png");
     auto green = [&](int x0, int w)
     {
         int n = 0;
@@ -284,13 +290,14 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     // The floating icon stands over the plot just after the job: the box
     // above the plot's marker, at design (-150, 150), screen (367, 675),
     // changed from the picture in the middle of the job.
+    const Picture justAfter = Capture(run.captures + "/frame-000056.png");
+    EXPECT_GT(Changed(middle, justAfter, 340, 655, 60, 60), 150);
     const Picture after = Capture(run.captures + "/frame-000111.png");
-    EXPECT_GT(Changed(middle, after, 340, 655, 60, 60), 150);
     EXPECT_EQ(faces(middle), 0);
     // The plot's job icon (24 x 24 design pixels about design (-150, 92),
     // screen (343..391, 535..583)) glows red once the probe switches its
     // highlight on, and not before.
-    const Picture plain = Capture(run.captures + "/frame-000034.png");
+    const Picture plain = Capture(run.captures + "/frame-000011.png");
     auto red = [](const Picture& p)
     {
         int n = 0;
@@ -305,14 +312,15 @@ TEST(FieldRun, AJobFinishesAtTheChosenSpeedAndBackAndCollapseAnswer)
     EXPECT_EQ(red(plain), 0);
     EXPECT_GT(red(middle), 250);
     // A second (of game time) after the job the level-up pop-up names the
-    // plot's stat and the level gained in gold (255, 219, 77) over the plot.
-    const Picture popup = Capture(run.captures + "/frame-000122.png");
+    // plot's stat and the level gained in pale gold (255, 247, 209) over the
+    // plot.
+    const Picture popup = Capture(run.captures + "/frame-000061.png");
     int gold = 0;
     for (int y = 650; y < 696; ++y)
         for (int x = 320; x < 416; ++x)
         {
             const uint8_t* c = popup.At(x, y);
-            gold += std::abs(c[0] - 255) < 12 && std::abs(c[1] - 219) < 12 && std::abs(c[2] - 77) < 12;
+            gold += std::abs(c[0] - 255) < 12 && std::abs(c[1] - 247) < 12 && std::abs(c[2] - 209) < 12;
         }
     EXPECT_GT(gold, 40);
     EXPECT_GT(faces(after), 7 * 50 * 50);
@@ -340,7 +348,7 @@ std::string LevelZeroSlots()
                 "47": ["Cato", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}}]})";
 }
 
-TEST(FieldRun, ATenSecondJobAtSpeedOneFillsItsBarFromTheLeftAndEndsAfterSixHundredTicks)
+TEST(FieldRun, AFourSecondJobAtSpeedOneFillsItsBarFromTheLeftAndEndsAfterTwoHundredFortyTicks)
 {
     const std::string root =
         (fs::temp_directory_path() / ("orvex-field-speed1-" + std::to_string(::getpid()))).string();
@@ -351,22 +359,24 @@ TEST(FieldRun, ATenSecondJobAtSpeedOneFillsItsBarFromTheLeftAndEndsAfterSixHundr
     ASSERT_EQ(scale.size(), 1u) << run.log;
     EXPECT_EQ(scale[0].value, "1.0");
 
-    // The job ends 10 s of game time (600 ticks of the 60 Hz link, 300
-    // frames) after it starts. Its progress sums the frame times, so the
-    // sum reaches 1 in the 300th or 301st frame and the end is seen in the
-    // frame after: from 10.0 s to 10.1 s, 300 to 304 frames (the first
-    // frames after loading are shorter).
+    // The job ends 4 s of game time (its kind's 10 s at this bench's 0.4:
+    // 240 ticks of the 60 Hz link, 120 frames) after it starts. Its progress
+    // sums the frame times, so the sum reaches 1 in the 120th or 121st frame
+    // and the end is seen in the frame after: from 4.0 s to 4.1 s, 120 to
+    // 124 frames (the first frames after loading are shorter).
     const auto busy = run.Of("slot 0/0 busy");
     ASSERT_EQ(busy.size(), 2u) << run.log;
     EXPECT_EQ(busy[0].value, "yes");
     EXPECT_EQ(busy[1].value, "no");
-    EXPECT_GE(busy[1].frame - busy[0].frame, 300);
-    EXPECT_LE(busy[1].frame - busy[0].frame, 304);
-    EXPECT_GE(busy[1].time - busy[0].time, 10.0);
-    EXPECT_LE(busy[1].time - busy[0].time, 10.1);
+    EXPECT_GE(busy[1].frame - busy[0].frame, 120);
+    EXPECT_LE(busy[1].frame - busy[0].frame, 124);
+    EXPECT_GE(busy[1].time - busy[0].time, 4.0);
+    EXPECT_LE(busy[1].time - busy[0].time, 4.1);
 
     // Stock one up, the stat's level and points, the log line: the member's
-    // name, text 86, the count, text 88 and the kind's name.
+    // name, text 86, the count, text 88 and the kind's name. The job's
+    // 10 s / 5 = 2 points each buy a level at levels 0 and 1 (a level costs
+    // at least one point), so the level goes 0 -> 2 and the points stay 0.
     const auto stock = run.Of("stock 1");
     ASSERT_EQ(stock.size(), 1u) << run.log;
     EXPECT_EQ(stock[0].value, "1");
@@ -374,7 +384,7 @@ TEST(FieldRun, ATenSecondJobAtSpeedOneFillsItsBarFromTheLeftAndEndsAfterSixHundr
     const auto level = run.Of("member 2 cell 9");
     ASSERT_EQ(level.size(), 2u) << run.log;
     EXPECT_EQ(level[0].value, "0");
-    EXPECT_EQ(level[1].value, "5");
+    EXPECT_EQ(level[1].value, "2");
     const auto points = run.Of("member 2 cell 10");
     ASSERT_EQ(points.size(), 1u) << "0 points before and after";
     EXPECT_EQ(points[0].value, "0");
@@ -382,7 +392,7 @@ TEST(FieldRun, ATenSecondJobAtSpeedOneFillsItsBarFromTheLeftAndEndsAfterSixHundr
     ASSERT_EQ(log.size(), 2u) << run.log;
     EXPECT_EQ(log[1].value, "Brin made 1 × Corane Ore.");
 
-    // At tick 300 of the job (frame 150 after its start) the bar over the
+    // At tick 120 of the job (frame 60 after its start) the bar over the
     // plot, screen (327..407, 599..616), is green on its left half and not
     // on its right half (a margin of 3 pixels about the middle, 367).
     // (Captures every 5th frame from frame 1: the nearest is at most 2
@@ -393,7 +403,7 @@ TEST(FieldRun, ATenSecondJobAtSpeedOneFillsItsBarFromTheLeftAndEndsAfterSixHundr
         std::snprintf(name, sizeof name, "/frame-%06d.png", 1 + (frame - 1 + 2) / 5 * 5);
         return Capture(run.captures + name);
     };
-    const Picture half = nearest(busy[0].frame + 150);
+    const Picture half = nearest(busy[0].frame + 60);
     // Columns of the bar with green in them: all of the left half, none of
     // the right.
     auto greenColumns = [&](int x0, int w)
