@@ -1331,11 +1331,15 @@ GUIDE_PAGES = {
          "Touchez la " + R % "porte" + " et envoyez votre ouvrier.",
          "Tippe auf das " + R % "Tor" + " und schicke ihn los.",
          "Toca la " + R % "puerta" + " y envía a tu trabajador."],
-    # The gate's areas are the numbered buttons under its supplies.
-    24: ["Choose an area by its number: the fee is paid when the run starts.",
-         "Choisissez une zone par son numéro : les frais partent au départ.",
-         "Wähle ein Gebiet per Nummer: die Gebühr zahlst du beim Start.",
-         "Elige una zona por su número: la tarifa se paga al salir."],
+    # The gate's areas are the numbered buttons under its supplies; an area
+    # chosen, its panel's Set out wears the marker.
+    24: ["Choose an area by its number, then tap the marked " + R % "Set out" +
+         ": the fee is paid when the run starts.",
+         "Choisissez une zone par son numéro, puis touchez " + R % "En route" +
+         " (marqué) : les frais partent au départ.",
+         "Wähle ein Gebiet per Nummer, dann tippe auf das markierte " + R % "Aufbrechen" +
+         ": die Gebühr zahlst du beim Start.",
+         "Elige una zona por su número y toca " + R % "Partir" + " (marcado): la tarifa se paga al salir."],
     # The third win comes while the run goes on: its bags are taken at the
     # gate once it ends, and the great task waits on the Story tab.
     32: ["Well fought! When the run ends, tap the " + R % "gate" + " for the bags, then hand in the great task on "
