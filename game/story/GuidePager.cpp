@@ -101,6 +101,7 @@ void GuidePager::ShowPage(int32_t page)
     if (guideOff)
         return;
     currentPage = page;
+    closingShown = false;
     RaiseMaxPage(page);
     // A page shown (its step done, or paged to) ends the notice that the
     // last one waited.
@@ -120,11 +121,24 @@ bool GuidePager::RoadDone()
 
 void GuidePager::StepPage(int32_t delta)
 {
-    // Once the guided start is over, the on arrow past the last page closes
-    // the guide: the guide ends with a tap on the arrow it has shown all along.
+    // Once the guided start is over, the on arrow past the last page shows
+    // the guide's closing word on the band, and the next one closes the
+    // guide: the guide ends with a word the player reads, on the arrow it
+    // has shown all along (closed at once, the band gave its place to the
+    // award pop-ups it held back, and the word was never seen).
     if (delta > 0 && currentPage >= maxPage && RoadDone())
     {
-        Setup();
+        if (closingShown)
+        {
+            Setup();
+            return;
+        }
+        HideWaitsNotice();
+        Ref<MasterTables::Table> pages = GameState::masterData->GetRows59();
+        bodyText->SetText(Format(GameState::gameSystem->GetText(TextIds::kGuideTitle),
+                                 (*(*pages)[kClosingWordPage])[GameState::languageIndex]));
+        closingShown = true;
+        UpdateButtons();
         return;
     }
     // The last page opened waits for its step to be done: the on arrow says

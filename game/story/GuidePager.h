@@ -27,6 +27,11 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     Ref<OrvexEngine::UI::UIDrawable> prevButtonGraphic;
     Ref<OrvexEngine::UI::UIDrawable> nextButtonGraphic;
     bool guideOff;
+    // The on arrow past the last page has shown the guide's closing word on
+    // the band (award pop-ups wait while the band is up): the next on arrow
+    // closes the guide. Any page shown takes the word away. (It sits in the
+    // padding after the flag above: the class keeps its recorded layout.)
+    bool closingShown = false;
     Ref<OrvexEngine::GameObject> extraObject;
     // The notice the on arrow shows on the last page opened while its step
     // is not done yet, and its text: a plate laid on the band, where the
@@ -75,6 +80,8 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     // closes the guide from its last page.
     static bool RoadDone();
     static constexpr int32_t kRoadDoneStep = 99;
+    // The page whose words close the guide ("The guide is done").
+    static constexpr int32_t kClosingWordPage = 33;
 
     // The page text as shown: text 216, a line break, the page and the
     // page-end mark; the text box wraps it between words at its width.

@@ -89,7 +89,7 @@ void CloudSaveSync::RefreshSlotLabels()
                 break;
             }
     }
-    (*slotTextsA)[3]->SetText(Text(TextIds::kQuit));
+    (*slotTextsA)[3]->SetText(Text(TextIds::kTitleScreen));
     Ref<PlatformServices> facade = PlatformServices::Instance;
     if (OrvexEngine::Object::IsAlive(facade) && facade->kind == 2 && cloudButtons.get())
     {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -414,9 +415,9 @@ const std::vector<PageWords>& Table()
           {Act::Field, {"gate", "gate"}, kNone, 4}},
          600,
          false},
-        {{"Choose an area by its number: the fee is paid when the run starts.",
-          "Choisissez une zone par son numéro : les frais partent au départ."},
-         {{Act::Label, {"1", "1"}, kNone, 0}, {Act::Label, {"Set out", "En route"}, kNone, 0}},
+        {{"Choose an area by its number, then tap the marked Set out: the fee is paid when the run starts.",
+          "Choisissez une zone par son numéro, puis touchez En route (marqué) : les frais partent au départ."},
+         {{Act::Label, {"1", "1"}, kNone, 0}, {Act::Marked, {"run", "run"}, kNone, 0}},
          600,
          false},
         {{"Open the battle view with the marked button", "Ouvrez la vue du combat avec le bouton marqué"},
@@ -445,6 +446,9 @@ const std::vector<PageWords>& Table()
           {Act::Label, kDoIt, {"The great task", "La grande tâche"}, 0}},
          600,
          false},
+        // The closing word: shown as the great task is handed in (the last
+        // page comes by itself), and again on the last page's on arrow,
+        // whose next tap closes the guide (see `ClosingSteps`).
         {{"The guide is done: the workshop is yours.", "Le guide est fini : l'atelier est à vous."}, {}, 600, false},
         // No one at the workbench when the equip step found a blade owned:
         // its worker went to the gate and no page since sent another.
@@ -877,9 +881,10 @@ void GuideFollower::LateUpdate()
             Stop();
             return;
         }
-        if (pager->currentPage != page)
+        if (const size_t heard = std::hash<std::string>{}(words); pager->currentPage != page || heard != pageWords)
         {
             page = pager->currentPage;
+            pageWords = heard;
             step = 0;
             pageSince = frame;
             entriesAtPage = SaveTables::EntryRows()->Count();
@@ -894,6 +899,10 @@ void GuideFollower::LateUpdate()
             return;
         }
         steps = p->steps;
+        // The closing word on the band past the last page (the page number
+        // stays the last page's): its on arrow closes the guide.
+        if (pager->currentPage > GuidePager::kClosingWordPage && p == &Table()[Table().size() - 2])
+            steps = {{Act::GuideOn, kNone, kNone, 0}};
         if (const char* at = SecondPieceBefore(order); at && std::string(p->words.en).find(at) != std::string::npos)
             steps.insert(steps.begin(), SecondPiece().begin(), SecondPiece().end());
         if (step >= int32_t(steps.size()))
@@ -1045,8 +1054,10 @@ void GuideFollower::LateUpdate()
     case Act::Marked:
     {
         std::vector<Ref<GameObject>> markers;
-        for (const Ref<GameObject>& m : {ui->guideMarker1, ui->guideMarker2, ui->guideMarker3, ui->guideMarker4,
-                                         ui->guideMarker5, ui->guideMarker6})
+        // The bar's markers, and the one the area panel's Set out wears.
+        for (const Ref<GameObject>& m :
+             {ui->guideMarker1, ui->guideMarker2, ui->guideMarker3, ui->guideMarker4, ui->guideMarker5,
+              ui->guideMarker6, GameObject::Find(System::String::FromUtf8(MenuScreen::kSetOutMarkerName))})
             if (Open(m))
                 markers.push_back(m);
         if (markers.size() != 1)
@@ -1088,8 +1099,9 @@ void GuideFollower::LateUpdate()
                         : opens == "fold"        ? 4
                         : opens == "unfold"      ? 5
                         : opens == "battle view" ? 6
+                        : opens == "run"         ? 0 // the battle's pages that follow show the run set out
                                                  : 3;
-        if (pendingWindow <= 3)
+        if (pendingWindow >= 1 && pendingWindow <= 3)
             (pendingWindow == 1   ? shopButton
              : pendingWindow == 2 ? membersButton
                                   : tasksButton) = marked->get_gameObject();

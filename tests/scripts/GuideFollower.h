@@ -45,6 +45,9 @@ private:
     // Playing on past the guide's close (the order "past-guide").
     bool pastGuide = false;
     int32_t frame = 0, waitUntil = 0, page = -1, step = 0, pageSince = 0;
+    // The band's words as last read (their hash): new words on the same
+    // page (the closing word past the last page) start their own steps.
+    size_t pageWords = 0;
     // The owned pieces when the page showed (a piece made since adds one),
     // and the money before the page's sale (-1: no sale under way).
     int32_t entriesAtPage = 0, saleSince = 0;

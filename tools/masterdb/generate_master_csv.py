@@ -1342,11 +1342,15 @@ GUIDE_PAGES = {
          "Touchez la " + R % "porte" + " et envoyez votre ouvrier.",
          "Tippe auf das " + R % "Tor" + " und schicke ihn los.",
          "Toca la " + R % "puerta" + " y envía a tu trabajador."],
-    # The gate's areas are the numbered buttons under its supplies.
-    24: ["Choose an area by its number: the fee is paid when the run starts.",
-         "Choisissez une zone par son numéro : les frais partent au départ.",
-         "Wähle ein Gebiet per Nummer: die Gebühr zahlst du beim Start.",
-         "Elige una zona por su número: la tarifa se paga al salir."],
+    # The gate's areas are the numbered buttons under its supplies; an area
+    # chosen, its panel's Set out wears the marker.
+    24: ["Choose an area by its number, then tap the marked " + R % "Set out" +
+         ": the fee is paid when the run starts.",
+         "Choisissez une zone par son numéro, puis touchez " + R % "En route" +
+         " (marqué) : les frais partent au départ.",
+         "Wähle ein Gebiet per Nummer, dann tippe auf das markierte " + R % "Aufbrechen" +
+         ": die Gebühr zahlst du beim Start.",
+         "Elige una zona por su número y toca " + R % "Partir" + " (marcado): la tarifa se paga al salir."],
     # The third win comes while the run goes on: its bags are taken at the
     # gate once it ends, and the great task waits on the Story tab.
     32: ["Well fought! When the run ends, tap the " + R % "gate" + " for the bags, then hand in the great task on "
@@ -1803,13 +1807,26 @@ def written_name(table, row, lang, first=1):
 
 
 TASK_TITLES = {
-    "C": ["Town fund", "Caisse de la ville", "Stadtkasse", "Fondo del pueblo"],
+    "C": ["Town fund: {n} G", "Caisse de la ville : {n} G", "Stadtkasse: {n} G", "Fondo del pueblo: {n} G"],
     "G": ["Wanted: {x}", "Demandé : {x}", "Gesucht: {x}", "Se busca: {x}"],
     "W": ["Order: {x}", "Commande : {x}", "Bestellung: {x}", "Encargo: {x}"],
     "K": ["Hunt: {x}", "Chasse : {x}", "Jagd: {x}", "Caza: {x}"],
     "S": ["Mastery: {x}", "Maîtrise : {x}", "Meisterschaft: {x}", "Maestría: {x}"],
-    "Z": ["News from town", "Nouvelles de la ville", "Neues aus der Stadt", "Noticias del pueblo"],
 }
+# A story task's title by its condition (as TASK_SPECIAL below): it names
+# what the workshop must reach, as the other titles name what to hand in.
+TASK_SPECIAL_TITLES = [
+    ["News from town", "Nouvelles de la ville", "Neues aus der Stadt", "Noticias del pueblo"],
+    ["Goal: a long task done", "But : une longue tâche finie", "Ziel: ein langer Auftrag erledigt",
+     "Meta: una tarea larga hecha"],
+    ["Goal: a bench and a forge", "But : un établi et une forge", "Ziel: Sammelbank und Schmiede",
+     "Meta: un banco y una forja"],
+    ["Goal: the next chapter", "But : le chapitre suivant", "Ziel: das nächste Kapitel", "Meta: el próximo capítulo"],
+    ["Goal: lit workshops", "But : des ateliers illuminés", "Ziel: erleuchtete Werkstätten",
+     "Meta: talleres iluminados"],
+    ["Goal: a forge past level 1", "But : une forge au-delà du niveau 1", "Ziel: eine Schmiede über Stufe 1",
+     "Meta: una forja más allá del nivel 1"],
+]
 TASK_BODIES = {
     "C": ["Give {n} G to the town's fund: the task takes the money.",
           "La tâche prend {n} G pour la caisse de la ville.",
@@ -1859,8 +1876,9 @@ def task_texts(requirement):
     titles, bodies = [], []
     for k in range(4):
         if letter == "Z":
-            titles.append(TASK_TITLES["Z"][k])
-            bodies.append(TASK_SPECIAL[a][k] if a < len(TASK_SPECIAL) else TASK_SPECIAL[0][k])
+            c = a if a < len(TASK_SPECIAL) else 0
+            titles.append(TASK_SPECIAL_TITLES[c][k])
+            bodies.append(TASK_SPECIAL[c][k])
             continue
         if letter == "C":
             x, n = "", grouped(a, k)
@@ -1879,7 +1897,7 @@ def task_texts(requirement):
                 conditions += TASK_POWER[k].format(n=v)
             elif t[0] == "I":
                 conditions += TASK_SKILL[k].format(n=v)
-        titles.append(TASK_TITLES[letter][k].format(x=x))
+        titles.append(TASK_TITLES[letter][k].format(x=x, n=n))
         bodies.append(TASK_BODIES[letter][k].format(x=x, n=n, c=conditions))
     return titles, bodies
 
@@ -1916,7 +1934,7 @@ FIXED_ENTRIES = {
 
 
 # Entry 2 is the great task the guide's last steps name.
-GREAT_TASK = ["The great task", "La grande tâche", "Der große Auftrag", "La gran tarea"]
+GREAT_TASK = ["The great task: {n} G", "La grande tâche : {n} G", "Der große Auftrag: {n} G", "La gran tarea: {n} G"]
 GREAT_TASK_DESC = ["The town's great order: give {n} G, and the guide ends.",
                    "Commande de la ville : versez {n} G pour finir le guide.",
                    "Großer Stadtauftrag: zahl {n} G, dann endet die Führung.",
@@ -1970,7 +1988,7 @@ def entries():
             tab = i % 5
         subtitles, descs = task_texts(requirement)
         if i == 2:
-            subtitles = GREAT_TASK
+            subtitles = [t.format(n=grouped(int(requirement[1:]), k)) for k, t in enumerate(GREAT_TASK)]
             descs = [d.format(n=grouped(int(requirement[1:]), k)) for k, d in enumerate(GREAT_TASK_DESC)]
         rows.append([i, character] + subtitles + descs + [requirement, story, opens, done, reward, tab])
     write("entries", ["id", "character"] + lang_cols("subtitle") + lang_cols("description") +
@@ -2008,7 +2026,9 @@ VARIANT_WORDS = [["Hearty", "Robuste", "Kräftiger|Kräftige|Kräftiges", "Robus
 REFINE_BANDS = [["-touched", "", "", ""], ["-blessed", " vive", "glanz", " viva"],
                 ["-forged", " ardente", "kraft", " ardiente"], ["-bound", " royale", "bund", " real"],
                 ["-crowned", " divine", "krone", " divina"]]
-WEAK_REFINE = ["Dull-refined", "Terne", "Matter|Matte|Mattes", "Opaco|Opaca"]
+# A refinement below the refined base is a light one: it names no element
+# and adds no star, so it reads as a word on how far the piece was refined.
+WEAK_REFINE = ["Lightly refined", "Peu affiné|Peu affinée", "leicht veredelt", "Poco refinado|Poco refinada"]
 
 
 # A word before the kind's name agrees with the kind's noun: where its forms

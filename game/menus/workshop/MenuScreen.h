@@ -124,6 +124,11 @@ class MenuScreen final : public OrvexEngine::NovaBehaviour
 
     // ---- the area dispatch and the supply place
     void ShowArea(int32_t area);
+    // At the guided dispatch, while the page that names it is up, the area
+    // panel's Set out wears the guide's marker (a copy of the bar's, a
+    // child of the button); elsewhere the copy is hidden.
+    void MarkSetOutForTheGuide();
+    static constexpr const char* kSetOutMarkerName = "Guide Marker Set Out";
     static int32_t AreaRow(int32_t area, int32_t tier);
     void Dispatch();
     void DispatchAndRecord();

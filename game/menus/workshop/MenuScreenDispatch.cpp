@@ -191,6 +191,43 @@ void MenuScreen::ShowArea(int32_t a)
     WindowControls::ButtonAbove((*dispatchTexts)[4])->SetInteractable(!slot->busy);
     if (t == 4)
         seventh->SetActive(false);
+    MarkSetOutForTheGuide();
+}
+
+void MenuScreen::MarkSetOutForTheGuide()
+{
+    Ref<OrvexEngine::UI::UIButton> setOut = WindowControls::ButtonAbove((*dispatchTexts)[4]);
+    if (!Object::IsAlive(setOut))
+        return;
+    Ref<OrvexEngine::Transform> button = setOut->get_transform();
+    Ref<OrvexEngine::Transform> marker = button->Find(String::FromUtf8(kSetOutMarkerName));
+    Ref<GameSystem> system = GameState::gameSystem;
+    const bool wanted = SaveTables::StoryProgress() == 9 && Object::IsAlive(system) && system->GuideBandShown() &&
+                        system->ShownGuidePage() == GameSystem::kGuideChooseAreaPage;
+    Ref<UIManager> ui = GameState::uiManager;
+    if (marker == nullptr && wanted && Object::IsAlive(ui) && Object::IsAlive(ui->guideMarker1))
+    {
+        Ref<GameObject> copy = zaltro::Cast<GameObject>(
+            OrvexEngine::InstantiateAt(Ref<Object>(ui->guideMarker1.get()), OrvexEngine::Vector3::get_zero(),
+                                       OrvexEngine::Quaternion::get_identity()));
+        copy->set_name(String::FromUtf8(kSetOutMarkerName));
+        copy->get_transform()->SetParent(button, false);
+        // Above the button's middle, its tip down on the button's top edge,
+        // as the bar's markers stand over their buttons.
+        Ref<OrvexEngine::RectTransform> rect = zaltro::IsInst<OrvexEngine::RectTransform>(button);
+        Ref<OrvexEngine::RectTransform> own = zaltro::IsInst<OrvexEngine::RectTransform>(copy->get_transform());
+        if (rect != nullptr && own != nullptr)
+        {
+            const OrvexEngine::Vector2 size = rect->get_sizeDelta(), mark = own->get_sizeDelta();
+            own->set_anchorMin({0, 0});
+            own->set_anchorMax({0, 0});
+            own->set_pivot({0, 0});
+            own->set_anchoredPosition({(size.x - mark.x) / 2, size.y});
+        }
+        marker = copy->get_transform();
+    }
+    if (marker != nullptr)
+        marker->get_gameObject()->SetActive(wanted);
 }
 
 void MenuScreen::Dispatch()
@@ -258,6 +295,12 @@ void MenuScreen::RunDispatch(bool record)
     }
     GameSystem::SetMoney(GameSystem::GetMoney() - cost);
     GameState::gameSystem->GuideRunSetOut();
+    // Set out is done: its marker goes.
+    if (Ref<OrvexEngine::Transform> marker = WindowControls::ButtonAbove((*dispatchTexts)[4])
+                                                 ->get_transform()
+                                                 ->Find(String::FromUtf8(kSetOutMarkerName));
+        marker != nullptr)
+        marker->get_gameObject()->SetActive(false);
     if (record)
         if (Ref<BattleSlotPanel> panel = GameState::uiManager->battleArea->GetComponent<BattleSlotPanel>();
             panel != nullptr)

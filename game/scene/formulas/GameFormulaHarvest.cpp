@@ -244,8 +244,11 @@ Ref<String> GameFormula::GetEntryText(Ref<EntryRecord> entry)
     Ref<String> prefix = String::Empty();
     if (e->refineLevel != 0)
     {
+        // A refinement below the refined base (label 99) is a light one: it
+        // names no element and adds no star (counted from the label, it gave
+        // a crude piece five).
         prefix = e->refineLabel == 99 ? (*(*words)[10])[language] : (*(*words)[e->refineLabel])[language + 4];
-        n = (e->refineLabel - e->refineLevel + 1) / 6 + 1;
+        n = e->refineLabel == 99 ? 0 : (e->refineLabel - e->refineLevel + 1) / 6 + 1;
     }
     if (e->grade != 9)
     {

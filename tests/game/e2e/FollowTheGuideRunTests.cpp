@@ -129,8 +129,9 @@ FollowRun Follow(const std::string& order, const std::string& language = "", int
 // one, and the guided run's third win comes before its end), the third
 // win's page (32): once the run ends the gate's tap
 // takes the bags, the task list's Story tab hands in the great task; pages
-// 33 and 34, a piece made at the workbench, and the on arrow closes the
-// guide. Every page is read with nothing drawn over the band: the
+// 33 and 34, a piece made at the workbench, and the on arrow shows the
+// closing word (page 33's, read again with the band still at page 34),
+// whose own on arrow closes the guide. Every page is read with nothing drawn over the band: the
 // workshop's menu open over the yard (page 6), the task list (pages 11 and
 // 32) and the battle view included.
 //
@@ -140,7 +141,7 @@ FollowRun Follow(const std::string& order, const std::string& language = "", int
 // the job.
 const std::vector<std::string> kRoad = {"0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "10", "11", "12",
                                         "13", "14", "15", "16", "17", "22", "15", "16", "17", "18", "20", "21",
-                                        "23", "24", "25", "26", "27", "28", "31", "32", "33", "34"};
+                                        "23", "24", "25", "26", "27", "28", "31", "32", "33", "34", "34"};
 
 // One order's run (each its own test, so that they run side by side): its
 // pages, the taps on the workshop's first piece (two per piece made), the
@@ -160,6 +161,13 @@ void ExpectTheRoad(const std::string& order, size_t pieceTaps, const std::string
     // The last page's words: the piece made there is sold at the storehouse.
     EXPECT_NE(run.log.find("follow sold a piece: money "), std::string::npos);
     EXPECT_NE(run.log.find(std::string("\"") + storyTab + "\" Entry List"), std::string::npos);
+    // Page 24's run sets out by the marker on the area panel's Set out.
+    const size_t gate = run.log.find("follow page 24:"), battle = run.log.find("follow page 25:");
+    const size_t marked = run.log.find("follow tap ", run.log.find("\"1\"", gate));
+    ASSERT_NE(gate, std::string::npos);
+    EXPECT_LT(marked, battle);
+    EXPECT_NE(run.log.substr(marked, run.log.find('\n', marked) - marked).find(" the marked "), std::string::npos)
+        << run.log.substr(marked, 200);
     EXPECT_EQ(run.log.find("script: the run ended while"), std::string::npos);
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos);
 }

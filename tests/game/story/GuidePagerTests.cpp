@@ -42,9 +42,13 @@ protected:
         masterdb::Table* labels = gametest::FindTable(tables, "labels");
         labels->columns = {"id", "l0", "l1", "l2", "l3"};
         labels->rows.clear();
+        // Pages 0 to 3, then the guide's closing word (page 33).
         for (int id = 0; id < 4; ++id)
             labels->rows.push_back(
                 {std::to_string(id), "Page " + std::to_string(id), "P" + std::to_string(id), "x", "x"});
+        for (int id = 4; id < 33; ++id)
+            labels->rows.push_back({std::to_string(id), "", "", "", ""});
+        labels->rows.push_back({"33", "The guide is done", "Fini", "x", "x"});
     }
     void SetUp() override
     {
@@ -144,14 +148,18 @@ TEST_F(Guide, ShowPageUsesTheLanguageAndPagingStopsAtTheEnds)
     GameState::languageIndex = 0;
 }
 
-TEST_F(Guide, OnceTheGuidedStartIsOverTheOnArrowPastTheLastPageClosesTheGuide)
+TEST_F(Guide, OnceTheGuidedStartIsOverTheOnArrowPastTheLastPageSaysTheClosingWordThenClosesTheGuide)
 {
-    // The story step: 11 shows the last pages, 99 and 100 follow them.
+    // The story step: 11 shows the last pages, 99 and 100 follow them. Past
+    // the last page the on arrow first shows the closing word (page 33) on
+    // the band, which stays up (award pop-ups wait while it is), and only
+    // the next on arrow closes the guide.
     struct Case
     {
         int step;
         bool closes;
     } cases[] = {{11, false}, {99, true}, {100, true}};
+    system->popupWindow = pager;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.step);
@@ -166,10 +174,31 @@ TEST_F(Guide, OnceTheGuidedStartIsOverTheOnArrowPastTheLastPageClosesTheGuide)
         EXPECT_EQ(pager->currentPage, 3);
         EXPECT_FALSE(pager->guideOff);
         pager->StepPage(1);
+        EXPECT_FALSE(pager->guideOff) << "the first on arrow past the last page closes nothing";
+        EXPECT_TRUE(window->get_activeSelf());
+        EXPECT_TRUE(system->GuideBandShown()) << "the band holds the award pop-ups back";
+        EXPECT_EQ(U(pager->bodyText->GetText()),
+                  c.closes ? "T216L0\nThe guide is done" + kEnd : "T216L0\nPage 3" + kEnd);
+        pager->StepPage(1);
         EXPECT_EQ(pager->guideOff, c.closes);
         EXPECT_EQ(Save()->guideOff, c.closes);
         EXPECT_EQ(window->get_activeSelf(), !c.closes);
     }
+    // A page shown takes the closing word away: the on arrow past the last
+    // page says it again before it closes.
+    pager->guideOff = false;
+    window->SetActive(true);
+    Save()->storyStep = 99;
+    pager->ShowPage(3);
+    pager->StepPage(1);
+    pager->StepPage(-1);
+    EXPECT_EQ(U(pager->bodyText->GetText()), "T216L0\nPage 2" + kEnd);
+    pager->StepPage(1);
+    pager->StepPage(1);
+    EXPECT_FALSE(pager->guideOff);
+    EXPECT_EQ(U(pager->bodyText->GetText()), "T216L0\nThe guide is done" + kEnd);
+    pager->StepPage(1);
+    EXPECT_TRUE(pager->guideOff);
 }
 
 // The on arrow on the last page opened, whose step is not done yet, says
@@ -207,7 +236,7 @@ TEST_F(Guide, TheOnArrowOnAPageThatWaitsForItsStepSaysWhy)
     } cases[] = {
         {"the last page opened, its step not done", 11, 0, true, 2, 0},
         {"a page before the last opened", 11, 1, false, 2, 0},
-        {"the last page once the guided start is over", 99, 0, false, -1, 0},
+        {"the last page once the guided start is over (its closing word)", 99, 0, false, 2, 0},
         {"the last page opened, its step done and the next on its way", 11, 0, false, 3, 4},
     };
     system->popupWindow = pager;

@@ -144,7 +144,7 @@ TEST_F(SlotPanel, TheSlotsShowTheirNamesAndTheCloudButtonsOnlyForGameCenter)
             EXPECT_EQ(U((*panel->slotTextsA)[s]->GetText()), "T204L0");
             EXPECT_EQ(U((*panel->slotTextsB)[s]->GetText()), "T205L0");
         }
-        EXPECT_EQ(U((*panel->slotTextsA)[3]->GetText()), "T202L0");
+        EXPECT_EQ(U((*panel->slotTextsA)[3]->GetText()), "T195L0");
         EXPECT_EQ((*panel->cloudButtons)[5]->get_activeSelf(), kind == 2);
     }
 }

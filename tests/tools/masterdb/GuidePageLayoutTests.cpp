@@ -567,6 +567,40 @@ TEST(TitleLabels, EachTitleButtonsWordLiesOnItsFaceAndFitsInEveryLanguage)
     }
 }
 
+TEST(TitleLabels, TheSlotPanelSaysWhatItIsForInEveryLanguageOnOneLineAboveItsRows)
+{
+    // The slot panel (600 high) holds its three rows from 140 to 480; the
+    // band above them names what the panel is for. Its words follow the
+    // player's language, each on one line inside the heading's box.
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/Title.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        scene, m,
+        std::regex(
+            R"re("name": "Slot Heading", "rect": \{[^}]*"anchoredPosition": \[([0-9.]+), ([0-9.]+)\], "sizeDelta": \[([0-9.]+), ([0-9.]+)\][^\n]*"pointSize": ([0-9]+)[^\n]*"english": "([^"]+)", "french": "([^"]+)", "german": "([^"]+)", "spanish": "([^"]+)")re")))
+        << "the slot panel has a heading in four languages";
+    const float y = std::stof(m[2]), width = std::stof(m[3]), height = std::stof(m[4]);
+    EXPECT_GE(y, 480.f) << "above the first row";
+    EXPECT_LE(y + height, 600.f) << "inside the panel";
+    EXPECT_EQ(m[6].str(), "Choose a save slot");
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    for (int k = 6; k <= 9; ++k)
+    {
+        const std::string text = m[k].str();
+        int32_t errors = 0;
+        Populate(generator, text.c_str(), text.size(), Settings(font, width, height, std::stoi(m[5])), errors);
+        ASSERT_TRUE(generator.success) << text;
+        EXPECT_EQ(generator.lines.size(), size_t(1)) << text;
+        EXPECT_LE(VisibleRight(generator), width) << text;
+    }
+}
+
 TEST(ShopOffers, EveryOffersLinesKeepInsideTheirBoxBeforeTheBuyButtonInEveryLanguage)
 {
     // An offer's title box (lists scene, "Shop Offer Title N") shows the

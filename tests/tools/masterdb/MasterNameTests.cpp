@@ -282,6 +282,8 @@ TEST(MasterNames, TheGuidesPagesNameTheButtonsTheScreenLeavesUnnamed)
         {24, "text_fr", "Choisissez une zone par son numéro"},
         {24, "text_de", "Wähle ein Gebiet per Nummer"},
         {24, "text_es", "Elige una zona por su número"},
+        // and, the area chosen, the marked button that sets the run out
+        {24, "text_en", "then tap the marked <color=#c04020>Set out</color>"},
         {34, "text_en", "No one at the workbench? Tap <color=#c04020>Work</color> for a free member."},
         {34, "text_fr", "Personne à l'établi ? Touchez <color=#c04020>Travail</color> d'un membre libre."},
         {34, "text_de", "Werkbank leer? Tipp bei einem freien Mitglied auf <color=#c04020>Arbeit</color>."},

@@ -232,7 +232,7 @@ TEST(MasterReach, EachAwardSaysWhatItsGoalIs)
 // tasks' order, and the same task of the same asker again says so. Award 74
 // is task 205, Velsin's (character 2) "Hunt: Gnarug", after his tasks 79,
 // 114 and 121: the fourth. Award 99 is task 247, his sixth and his second
-// "News from town" (79 the first). Award 119 is task 10, the first of Tatas
+// "Goal: a long task done" (79 the first). Award 119 is task 10, the first of Tatas
 // (character 1); award 114 is task 64, asked by character 65, who is named
 // Tatas too: the second award of that name.
 TEST(MasterReach, EachTasksAwardThanksItsAskerAndNamesTheTask)
@@ -247,14 +247,69 @@ TEST(MasterReach, EachTasksAwardThanksItsAskerAndNamesTheTask)
         {74, "name_en", "Velsin's Thanks IV"},
         {74, "description_en", "Finish \"Hunt: Gnarug\" for Velsin."},
         {99, "name_de", "Velsins Dank VI"},
-        {99, "description_fr", "Terminer encore « Nouvelles de la ville » pour Velsin."},
+        {99, "description_fr", "Terminer encore « But : une longue tâche finie » pour Velsin."},
         {119, "name_de", "Tatas' Dank"},
-        {119, "description_es", "Termina «Noticias del pueblo» para Tatas."},
+        {119, "description_es", "Termina «Meta: una forja más allá del nivel 1» para Tatas."},
         {114, "name_fr", "Merci de Tatas II"},
-        {114, "description_de", "Erledige „Stadtkasse“ für Tatas."},
+        {114, "description_de", "Erledige „Stadtkasse: 500 G“ für Tatas."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(t.Cell("achievements", c.id, c.column), c.text) << c.id << " " << c.column;
+}
+
+// A task's title says what the task wants, as its body does, in every
+// language: a story task's title names its condition (task 10 waits for a
+// forge raised past its first level, task 7 for a long task, task 15 for a
+// later chapter; only the always-open news, task 0, is "News from town"),
+// and a fund task's title names the money its body says it takes (task 3:
+// 100 G).
+TEST(MasterReach, EveryTasksTitleSaysWhatItsBodyAsks)
+{
+    const Tables t;
+    const struct
+    {
+        int id;
+        const char* language;
+        const char* title;
+        const char* body;
+    } cases[] = {
+        {10, "en", "Goal: a forge past level 1", "Ready once a forge is raised past its first level."},
+        {10, "fr", "But : une forge au-delà du niveau 1", "Prête quand une forge dépasse son premier niveau."},
+        {10, "de", "Ziel: eine Schmiede über Stufe 1",
+         "Bereit, sobald eine Schmiede über ihre erste Stufe hinaus ist."},
+        {10, "es", "Meta: una forja más allá del nivel 1", "Lista cuando una forja pase de su primer nivel."},
+        {7, "en", "Goal: a long task done", "Ready once one of the town's long tasks is done."},
+        {15, "en", "Goal: the next chapter", "Ready later in the story."},
+        {0, "en", "News from town", "Come by: the town has news for the workshop."},
+        {3, "en", "Town fund: 100 G", "Give 100 G to the town's fund: the task takes the money."},
+        {3, "de", "Stadtkasse: 100 G", "Zahl 100 G in die Stadtkasse: der Auftrag nimmt das Geld."},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(t.Cell("entries", c.id, std::string("subtitle_") + c.language), c.title) << c.id;
+        EXPECT_EQ(t.Cell("entries", c.id, std::string("description_") + c.language), c.body) << c.id;
+    }
+    // Over the whole table: a title is "News from town" only where its body
+    // is the news one, and a fund task's title carries its body's amount.
+    const masterdb::Table& tasks = t.Find("entries");
+    for (const char* language : {"en", "fr", "de", "es"})
+    {
+        const std::string news = t.Cell("entries", 0, std::string("subtitle_") + language);
+        const std::string newsBody = t.Cell("entries", 0, std::string("description_") + language);
+        for (const std::vector<std::string>& r : tasks.rows)
+        {
+            const int id = std::stoi(r[0]);
+            const std::string title = t.Cell("entries", id, std::string("subtitle_") + language);
+            const std::string body = t.Cell("entries", id, std::string("description_") + language);
+            EXPECT_EQ(title == news, body == newsBody) << id << " " << language << ": " << title << " / " << body;
+            if (t.Cell("entries", id, "requirement")[0] == 'C')
+            {
+                std::smatch m;
+                ASSERT_TRUE(std::regex_search(title, m, std::regex("([0-9][^G]*) G"))) << title;
+                EXPECT_NE(body.find(m[1].str() + " G"), std::string::npos) << title << " / " << body;
+            }
+        }
+    }
 }
 
 // No two awards share a name or a line in any language: the two masters

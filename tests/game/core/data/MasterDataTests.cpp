@@ -387,6 +387,12 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         {0, 130, 6, 0, 2, 7, "★★★ Tide-blessed Decent Mimon Blade"},
         // label 24 = element 0 (Ember) in band 4 at level 1: n = 24 / 6 + 1 = 5, + 5 = 10 -> five stars
         {0, 130, 0, 0, 1, 24, "★★★★★ Ember-crowned Masterwork Mimon Blade"},
+        // a refinement below the refined base (label 99) adds no star: a crude
+        // piece so refined keeps its one, and its word says it was refined lightly
+        {0, 130, 9, 0, 2, 99, "★ Lightly refined Crude Mimon Blade"},
+        {1, 130, 9, 0, 2, 99, "★ Lame de Mimon rudimentaire (peu affinée)"},
+        {2, 130, 9, 0, 2, 99, "★ Rohe Mimon-Klinge (leicht veredelt)"},
+        {3, 130, 9, 0, 2, 99, "★ Hoja de Mimon basta (poco refinada)"},
         // special grade 44 with variant 2 (skill): step 2, n = 2 + 1 = 3 -> two stars
         {0, 910, 44, 2, 0, 0, "★★ Truly deft Irvik Tool"},
         // special grade 30: variant 0, step 0, n = 1

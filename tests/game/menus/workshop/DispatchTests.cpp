@@ -299,19 +299,45 @@ TEST_F(Dispatch, TheGuidedDispatchsBattlePagesBeginWhenTheRunSetsOut)
     EXPECT_EQ(PagesOpened(), (std::vector<int>{24}));
     switches->currentPage = 24;
     (*SaveTables::CategoryTiers())[2] = 1;
+    // The page names Set out: once an area is chosen, the area panel's Set
+    // out wears a copy of the guide's marker (36 wide, over the 200 x 60
+    // button's middle: x = (200 - 36) / 2 = 82, y = the button's top, 60).
+    Ref<GameObject> barMarker = Rect("Bar Marker", nullptr);
+    zaltro::IsInst<OrvexEngine::RectTransform>(barMarker->get_transform())->set_sizeDelta({36, 36});
+    barMarker->SetActive(false);
+    ui->guideMarker1 = barMarker;
+    Ref<OrvexEngine::RectTransform> setOut =
+        zaltro::IsInst<OrvexEngine::RectTransform>((*menu->dispatchTexts)[4]->get_transform()->get_parent());
+    setOut->set_sizeDelta({200, 60});
+    auto marker = [&]
+    {
+        Ref<OrvexEngine::Transform> m = setOut->Find(S(MenuScreen::kSetOutMarkerName));
+        return m == nullptr ? Ref<GameObject>() : m->get_gameObject();
+    };
+    EXPECT_EQ(marker().get(), nullptr);
     menu->ShowArea(2);
+    ASSERT_NE(marker().get(), nullptr) << "Set out is marked once the area is chosen";
+    EXPECT_TRUE(marker()->get_activeSelf());
+    const OrvexEngine::Vector2 at =
+        zaltro::IsInst<OrvexEngine::RectTransform>(marker()->get_transform())->get_anchoredPosition();
+    EXPECT_EQ(at.x, 82.f);
+    EXPECT_EQ(at.y, 60.f);
     RunFor(10.0);
     EXPECT_EQ(PagesOpened(), (std::vector<int>{24})) << "no battle page before the run sets out";
     menu->Dispatch();
     EXPECT_EQ(SaveTables::Money(), 6);
+    EXPECT_FALSE(marker()->get_activeSelf()) << "Set out is done: its marker goes";
     RunFor(4.9);
     EXPECT_EQ(PagesOpened(), (std::vector<int>{24}));
     RunFor(0.2);
     EXPECT_EQ(PagesOpened(), (std::vector<int>{24, 25}));
-    // The menu opened again once the battle's pages have begun leaves them.
+    // The menu opened again once the battle's pages have begun leaves them,
+    // and its Set out unmarked.
     switches->currentPage = 25;
     OpenMenu(MakeSlot(4, 2, 0, 5, 1));
     EXPECT_EQ(PagesOpened(), (std::vector<int>{24, 25}));
+    menu->ShowArea(2);
+    EXPECT_FALSE(marker()->get_activeSelf());
 }
 
 // A worker whose hands hold no weapon strikes no blow in a fight, so Set

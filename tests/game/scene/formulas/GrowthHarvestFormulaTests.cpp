@@ -233,7 +233,8 @@ TEST_F(Formulas, EntryTexts)
         {5, 0, 0, 0, 0, "★★★ G0L0Item5"},         // rounded(4.5) = 5
         {5, 9, 0, 0, 0, "★ G9L0Item5"},           // grade 9 adds nothing
         {5, 0, 0, 2, 25, "★★★★★ R25L0G0L0Item5"}, // (25 - 2 + 1) / 6 + 1 = 5, + 5
-        {5, 9, 0, 2, 99, "★★★★★ G10L0G9L0Item5"}, // (99 - 2 + 1) / 6 + 1 = 17
+        {5, 9, 0, 2, 99, "★ G10L0G9L0Item5"},     // a light refinement (label 99) adds no star
+        {5, 0, 0, 2, 99, "★★★ G10L0G0L0Item5"},   // nor to a masterwork: rounded(4.5) = 5
         {910, 44, 2, 0, 0, "★★ G44L0Item910"},    // (44 - 2 - 30) / 6 + 1 = 3
         {910, 32, 2, 0, 0, "★ G32L0Item910"},     // 1
     };
