@@ -484,6 +484,7 @@ def refining_gem(i):
 GATHERED_FROM = ["From the gathering bench; foes drop it too.", "De l'établi de cueillette ou des ennemis.",
                  "Von der Sammelbank oder von Gegnern.", "Del banco de recolección o de enemigos."]
 GATHERED = {1: GATHERED_FROM, 2: GATHERED_FROM}
+GATHERED_VALUE = 1
 
 
 def items():
@@ -515,6 +516,12 @@ def items():
         weapon_kind = 1 + (i % 2) if 120 <= i < 660 else (1 if i >= 660 else 2)
         technique = (i % 37) if 120 <= i < 660 else (200 + i % 150)
         price = base * 3 + tier * 5
+        if g in GATHERED:
+            # A gathering job's fee is five times its kind's value, and a
+            # piece asks for at most seven of them: at value 1 a piece's
+            # ores cost at most 7 x 5 = 35 G against its price of 50 G or
+            # more, so a workshop that gathers what it makes earns by it.
+            base = GATHERED_VALUE
         if FIRST_CONSUMABLE <= i <= LAST_CONSUMABLE:
             names, descs, price = battle_consumable(i)
         if FIRST_WORK_SLOT_ROW <= i <= LAST_WORK_SLOT_ROW:
@@ -786,9 +793,9 @@ add_role_texts(LIST_TEXTS)
 # level), 7 stands for a sold-out offer. The guided start buys offer 2 first.
 # The guided start pays for the workbench, the storehouse and the gate out of
 # the first tasks' rewards, so those keep small prices. Past the guide bags
-# come only from a run that meets the guided foe (the day leads with it, but
-# a run does not always meet it), so the guided dispatch's bags are the
-# workshop's first money: at their least (GUIDED_LEAST, 180,000 G) less the
+# come only as the rare drop of the first field's BAG_FOE (about one bag in
+# six runs of its day, evening or night), so the guided dispatch's bags are
+# the workshop's first money: at their least (GUIDED_LEAST, 180,000 G) less the
 # great task (GREAT_TASK_PRICE) they still buy the gathering bench, the forge
 # and the refinery (120,000 G together), so every player can make something
 # in each workshop right after the guide; what the bags bring beyond their
@@ -1635,6 +1642,11 @@ def areas():
                 # The first area leads with the guided foe (the guide's first
                 # dispatch meets it at every fighting place).
                 opp = [GUIDED_FOE, 0, 1, 3, 4]
+            if i == 1:
+                # The day would lead with the guided foe too (2 + 0): past the
+                # guide it would pay 3 bags a meeting, about 97,000 G a run on
+                # the average. It leads with the foe of the odd bag instead.
+                opp = [BAG_FOE, 3, 4, 5, 6]
             specials = [77, 78]
             chances = [0, 0] if tier < 2 else [5 * (tier - 1), 3 * (tier - 1)]
         else:
@@ -1724,6 +1736,14 @@ GUIDED_LEAST = 6 * 3 * 10000
 # The great task's price: a third of the bags' least, so that what is left
 # at the least still buys the three workshops the guide does not.
 GREAT_TASK_PRICE = GUIDED_LEAST // 3
+# Past the guide the first field pays its money bags through one foe of
+# its day, evening and night (areas 1 to 3), whose rare drop (9 in 100 of a
+# roll) is a bag: a place there holds it at 10/34 x 1/5 = 1/17, so a run of
+# ten places meets it 10/17 times and finds 10/17 x 3 x 9/100 = 27/170 of a
+# bag, on the average about 8,700 G (27/170 x 54,999.5); about one run in
+# seven pays a bag, one draw of 10,000 to 99,999, of the order of the next
+# purchases (a storehouse level 100,000 G, a workshop's level II 150,000 G).
+BAG_FOE = 7
 GUIDED_FOE_NAMES = ["Sod Mite", "Mite des mottes", "Sodenmilbe", "Ácaro del césped"]
 
 
@@ -1758,6 +1778,8 @@ def units():
         if i == GUIDED_FOE:
             attack, defence, stats = 1, 0, [2, 1, 0, 1, 0, 0]
             drops = [MONEY_BAG, MONEY_BAG, MONEY_BAG]
+        if i == BAG_FOE:
+            drops[2] = MONEY_BAG
         rows.append([i] + names + descs + [lvl] + drops + [attack, defence, el,
                                            power if el else 0, (10 + lvl) if el else 0] + stats + trait_cells +
                     ["%.1f" % (1.0 + (i % 4) * 0.5)])

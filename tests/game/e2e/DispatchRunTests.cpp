@@ -343,9 +343,10 @@ const std::string kFreshDay = kToAreaPanel + kSetOutNow +
 // The day run goes through to its end and the member stands: the area is
 // cleared and its result applies the run's points to the blade's stat
 // (Strength, cell 3, from level 1); the money never falls below what the
-// fee left, and a run that beat the guided foe (Sod Mite) is paid its bags,
-// each one draw of 10,000 to 99,999. (With this seed Nonesu beats a Dusk
-// Mordul, a Dawn Kragik and the Sod Mite, Strength 1 -> 10, 998 -> 271,763 G.)
+// fee left, and a run that found money bags (the rare drop of the day's
+// Thogesh) is paid at least one draw of 10,000 to 99,999. (With this seed
+// Nonesu beats a Dusk Mordul, a Dawn Kragik and a Thogesh, whose one bag
+// brings 998 -> 31,995 G.)
 TEST(DispatchRun, AFreshMemberWithAWorkbenchBladeClearsTheFieldsDay)
 {
     const ProbeRun run = RunPlayer("fresh-day", kFreshDay, FreshDaySlots());
@@ -366,9 +367,9 @@ TEST(DispatchRun, AFreshMemberWithAWorkbenchBladeClearsTheFieldsDay)
     ASSERT_FALSE(strength.empty());
     EXPECT_EQ(strength.front(), "1");
     EXPECT_GT(std::stoi(strength.back()), 1) << "the run's points grew the blade's stat";
-    if (run.When("log", "Nonesu beat <b>Sod Mite</b>") != -1)
+    if (std::stoi(money.back()) > 998)
     {
-        EXPECT_GE(std::stoi(money.back()), 998 + 10000) << "the guided foe's bags";
+        EXPECT_GE(std::stoi(money.back()), 998 + 10000) << "a bag is one draw of 10,000 or more";
     }
     fs::remove_all(run.root);
 }

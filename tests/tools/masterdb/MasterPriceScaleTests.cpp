@@ -257,4 +257,103 @@ TEST(MasterPrices, TheGreatTasksOresMakeTheFirstPieceOfEachWorkshopBoughtAfterIt
     for (const auto& [ore, count] : need)
         EXPECT_GE(have[ore], count) << "ore " << ore;
 }
+
+// Past the guide the guided foe leaves the first field: its morning gives
+// the foe's places to its second foe (the battle's rule at story step 99),
+// and no other row a new save reaches holds a foe whose every drop is a bag.
+// Those rows' foes by their bag cells (common, uncommon, rare): the morning
+// (row 0) the guided foe's three; the day, evening and night (rows 1 to 3,
+// opened by the tasks after the guide) one rare bag each, their foe 7; the
+// late night (row 32, opened by the great task) none. A place of the day
+// holds a normal foe at 10/34 and each of its five at 1/5 of that, and a
+// run has ten places: 10 x 1/17 meetings, each of three rolls at 9/100 rare,
+// 27/170 of a bag a run, 27/170 x 54,999.5 = 8,735.2 G on the average, so
+// about twelve runs buy a storehouse level (100,000 G).
+TEST(MasterPrices, PastTheGuideTheFirstFieldsRunsPayAboutOneBagInSixRuns)
+{
+    const Tables t = Read();
+    const masterdb::Table* units = t.Find("units");
+    const masterdb::Table* areas = t.Find("areas");
+    ASSERT_NE(units, nullptr);
+    ASSERT_NE(areas, nullptr);
+    struct Case
+    {
+        int row;
+        int common, uncommon, rare;
+    } cases[] = {{0, 1, 1, 1}, {1, 0, 0, 1}, {2, 0, 0, 1}, {3, 0, 0, 1}, {32, 0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        const std::vector<std::string>* area = Row(*areas, c.row);
+        ASSERT_NE(area, nullptr);
+        int cells[3] = {0, 0, 0};
+        for (int k = 0; k < 5; ++k)
+        {
+            const int foe = std::stoi((*area)[size_t(Column(*areas, "opponent" + std::to_string(k)))]);
+            const std::vector<std::string>* r = Row(*units, foe);
+            ASSERT_NE(r, nullptr);
+            for (int d = 0; d < 3; ++d)
+                cells[d] += (*r)[size_t(Column(*units, "drop" + std::to_string(d + 1)))] == std::to_string(kMoneyBag);
+        }
+        EXPECT_EQ(cells[0], c.common) << "row " << c.row;
+        EXPECT_EQ(cells[1], c.uncommon) << "row " << c.row;
+        EXPECT_EQ(cells[2], c.rare) << "row " << c.row;
+    }
+    constexpr double kDayMean = 8735.2; // 27/170 x 54,999.5, by hand above
+    const double mean = 10.0 * (10.0 / 34.0) / 5.0 * 3.0 * 0.09 * (kBagLeast + kBagMost) / 2.0;
+    EXPECT_NEAR(mean, kDayMean, 0.1);
+    const std::vector<std::string>* storehouse = Row(*t.Find("offers"), 6);
+    ASSERT_NE(storehouse, nullptr);
+    EXPECT_EQ((*storehouse)[size_t(Column(*t.Find("offers"), "price"))], "100000");
+}
+
+// A gathering job costs five times its kind's value (the fee of a stock
+// kind), so a piece made of gathered ores pays its way when its ores' fees
+// stay below its price. At value 1 every ore's job costs 5 G:
+//   the workbench's Riquilsa Blade (120): Marond Ore x 2 + Wyrond Ore x 2,
+//     4 x 5 = 20 G against 50 G (it was 2 x 55 + 2 x 75 = 260 G);
+//   the forge's Renpe Blade (179): Marond x 3 + Wyrond x 1, 20 G against 135 G;
+//   the refinery's Ember Gem (1001): Marond x 2 + Wyrond x 2, 20 G against 104 G.
+// A piece asks for at most 4 + 3 = 7 ores (35 G), and the cheapest piece
+// sells for 50 G, so every piece made of gathered ores pays its ores' fees.
+TEST(MasterPrices, APieceMadeOfGatheredOresSellsForMoreThanTheirFees)
+{
+    const Tables t = Read();
+    const masterdb::Table* items = t.Find("items");
+    ASSERT_NE(items, nullptr);
+    const int base = Column(*items, "base"), price = Column(*items, "price");
+    auto fees = [&](const std::vector<std::string>& r)
+    {
+        int sum = 0;
+        for (int m = 1; m <= 3; ++m)
+            if (const std::string& id = r[size_t(Column(*items, "material" + std::to_string(m)))];
+                !id.empty() && std::stoi(id) < 120)
+            {
+                const std::vector<std::string>* ore = Row(*items, std::stoi(id));
+                if (ore != nullptr)
+                    sum += 5 * std::stoi((*ore)[size_t(base)]) *
+                           std::stoi(r[size_t(Column(*items, "count" + std::to_string(m)))]);
+            }
+        return sum;
+    };
+    struct Case
+    {
+        int piece;
+        int fees, price;
+    } cases[] = {{120, 20, 50}, {179, 20, 135}, {1001, 20, 104}};
+    for (const Case& c : cases)
+    {
+        const std::vector<std::string>* r = Row(*items, c.piece);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(fees(*r), c.fees) << c.piece;
+        EXPECT_EQ(std::stoi((*r)[size_t(price)]), c.price) << c.piece;
+    }
+    for (const std::vector<std::string>& r : items->rows)
+    {
+        // The workshops' own level rows (1100 on) are bought, not sold.
+        if (!r.empty() && std::stoi(r[0]) < 1100 && !r[size_t(Column(*items, "material1"))].empty())
+        {
+            EXPECT_LT(fees(r), std::stoi(r[size_t(price)])) << "item " << r[0];
+        }
+    }
+}
 } // namespace

@@ -483,22 +483,22 @@ TEST(MasterReach, AFreshMemberWithAWorkbenchBladeWinsTheFirstFieldsDayAndEvening
         float share;   // of the member's HP that a run costs at most on the average
     };
     // Velsin (2): strike 3, aim 1, spirit 2, guard 2, luck 2; Nonesu (3):
-    // strike 1, aim 2, spirit 3, guard 3, luck 3. Unit 2 (the guided foe):
-    // 2 HP, aim 0. Units 3, 4, 5: 9 HP, guard 1, aim 6, strike 1 + 1, element
-    // power 1. Units 6, 7, 8: 12 HP, defence 1, guard 2, aim 7, strike 2 + 2,
-    // element power 2 (unit 7 has none).
+    // strike 1, aim 2, spirit 3, guard 3, luck 3. Units 3, 4, 5: 9 HP,
+    // guard 1, aim 6, strike 1 + 1, element power 1. Units 6, 7, 8: 12 HP,
+    // defence 1, guard 2, aim 7, strike 2 + 2, element power 2 (unit 7, the
+    // day's first foe, has none).
     const Case cases[] = {
         {2,
          1,
          18,
-         {{2, 15, 1, 1, 0}, {3, 14, 1, 2, 1}, {4, 14, 1, 2, 1}, {5, 14, 1, 2, 1}, {6, 12, 1, 3, 2}},
-         9.0f * 10.0f / 34.0f * (0 + 2 + 2 + 2 + 6) / 5.0f,
-         0.5f},
+         {{7, 12, 1, 3, 2}, {3, 14, 1, 2, 1}, {4, 14, 1, 2, 1}, {5, 14, 1, 2, 1}, {6, 12, 1, 3, 2}},
+         9.0f * 10.0f / 34.0f * (6 + 2 + 2 + 2 + 6) / 5.0f,
+         0.7f},
         {3,
          1,
          19,
-         {{2, 13, 1, 1, 0}, {3, 12, 1, 2, 1}, {4, 12, 1, 2, 1}, {5, 12, 1, 2, 1}, {6, 10, 2, 3, 1}},
-         9.0f * 10.0f / 34.0f * (0 + 2 + 2 + 2 + 3) / 5.0f,
+         {{7, 10, 2, 3, 1}, {3, 12, 1, 2, 1}, {4, 12, 1, 2, 1}, {5, 12, 1, 2, 1}, {6, 10, 2, 3, 1}},
+         9.0f * 10.0f / 34.0f * (3 + 2 + 2 + 2 + 3) / 5.0f,
          0.5f},
         {2,
          2,
@@ -558,10 +558,10 @@ TEST(MasterReach, AFreshMemberWithAWorkbenchBladeWinsTheFirstFieldsDayAndEvening
         }
         const float run = 9.0f * 10.0f / 34.0f * cost / 5.0f;
         EXPECT_FLOAT_EQ(run, c.runCost);
-        // A day run of nine places costs on the average less than half the
-        // HP (the day pays: its first foe drops the bags); the evening's three
-        // level-3 foes take Velsin, who lands only 3 blows in 7 on them, to
-        // under 0.7 (11.6 of 18).
+        // A run of nine places costs Nonesu on the average less than half
+        // the HP; the day's two and the evening's three level-3 foes take
+        // Velsin, who lands only 3 blows in 7 on them, to under 0.7 (9.5 and
+        // 11.6 of 18).
         EXPECT_LT(run, c.share * float(c.hp));
     }
 }
@@ -602,7 +602,7 @@ TEST(MasterReach, AFreshMemberIsWarnedOfTheFirstFieldsNightAndLateNightOnly)
 }
 
 // After the guide the first field's morning meets no bag-carrying foe: the
-// day (area 1), whose first foe is the guided one (every drop a money bag),
+// day (area 1), whose first foe (unit 7) drops a money bag as its rare find,
 // and the evening (area 2) open with tasks asking for what the morning's
 // foes drop, so a new player's runs come to pay.
 TEST(MasterReach, TheFirstFieldsDayAndEveningOpenWithTasksOfMorningFinds)
@@ -617,7 +617,7 @@ TEST(MasterReach, TheFirstFieldsDayAndEveningOpenWithTasksOfMorningFinds)
         int foe;           // the morning foe that drops it
         int firstFoe;      // the first foe of the area opened
     };
-    const Case cases[] = {{4, "A1", 5, 3, 4, 2}, {8, "A2", 61, 10, 1, 4}};
+    const Case cases[] = {{4, "A1", 5, 3, 4, 7}, {8, "A2", 61, 10, 1, 4}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE("entry " + std::to_string(c.entry));
@@ -633,7 +633,7 @@ TEST(MasterReach, TheFirstFieldsDayAndEveningOpenWithTasksOfMorningFinds)
         for (const char* cell : {"drop1", "drop2", "drop3"})
             drops = drops || at("units", c.foe, cell) == c.kind;
         EXPECT_TRUE(drops);
-        // The day leads with the guided foe, every drop of it a bag.
+        // The day leads with the foe whose rare drop is a bag.
         const int area = std::stoi(std::string(c.opens + 1));
         EXPECT_EQ(at("areas", area, "opponent0"), c.firstFoe);
     }
