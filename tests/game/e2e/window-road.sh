@@ -14,8 +14,8 @@
 # bar full: the guided foe beaten at every place, story step 10); the gate's
 # tap and the money bags' message, the great task handed in from the task
 # list's story tab (the guide's last pages, step 99), the second member put
-# to work at the workbench, a blade made there and sold from the
-# storehouse; then the pause menu's save and back to the title.
+# to work at the workbench, the speed back to 1, a blade made there and sold
+# from the storehouse; then the pause menu's save and back to the title.
 #
 # With "saved" (CTest GameWindowCarry) it continues a game saved past the
 # guided start (written by savegen) instead: slot 0's Play, a worker carried
@@ -55,7 +55,10 @@
 # A job's end is read off its bar over the bench: the bar's first cells are
 # green while it runs, and the path under it shows again once it ends (its
 # last cells turn green only in the job's last moments, which a loaded
-# machine's slow screenshots can pass by).
+# machine's slow screenshots can pass by). The third job runs at speed 1, so
+# its ten seconds outlast the screenshots of a loaded machine: at speed 3 a
+# first-tier job is over in about three, before a slow poll sees its bar.
+# (The pause menu keeps its speed row open from the first visit.)
 #
 # The screens come on the real clock, however slowly: every wait polls the
 # window's picture (twice a second), so a busy machine only makes the run
@@ -134,6 +137,9 @@ tasks-closed-again click   568  58    300 178  20   4   138 146  89  30
 members-again      click   496 310    290 220  20   4   237 221 183  30
 second-at-work     click   491 143    290 220  20   4   237 221 183  30
 members-closed     click   500  82    290 220  20   4    87 150  73  30
+paused-again       click   590  26    300 178  20   4    76 102 127  20
+speed-1            click   418  60    433  52   2  20   235 206  94  30
+resumed-again      click   333 100     20   5  60  14    55  68  63  20
 bench-third        click   180 219    300 178  20   4   246 214 170  30
 kind-third         click   118 143    300 178  20   4   246 214 170  30
 third-job          click   418 315    300 178  20   4   246 214 170  30
