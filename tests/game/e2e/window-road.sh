@@ -58,7 +58,9 @@
 # machine's slow screenshots can pass by). The third job runs at speed 1, so
 # its ten seconds outlast the screenshots of a loaded machine: at speed 3 a
 # first-tier job is over in about three, before a slow poll sees its bar.
-# (The pause menu keeps its speed row open from the first visit.)
+# (The pause menu keeps its speed row open from the first visit; the yard's
+# return is read off the money box's face between its digits and its G, as
+# the guided bags make the digits themselves run wider or narrower.)
 #
 # The screens come on the real clock, however slowly: every wait polls the
 # window's picture (twice a second), so a busy machine only makes the run
@@ -139,7 +141,7 @@ second-at-work     click   491 143    290 220  20   4   237 221 183  30
 members-closed     click   500  82    290 220  20   4    87 150  73  30
 paused-again       click   590  26    300 178  20   4    76 102 127  20
 speed-1            click   418  60    433  52   2  20   235 206  94  30
-resumed-again      click   333 100     20   5  60  14    55  68  63  20
+resumed-again      click   333 100    126   6   8   4    40  51  61  10
 bench-third        click   180 219    300 178  20   4   246 214 170  30
 kind-third         click   118 143    300 178  20   4   246 214 170  30
 third-job          click   418 315    300 178  20   4   246 214 170  30
