@@ -179,6 +179,17 @@ struct WorkerJobQueueThreadSlots
     Binding bindings[kBindingsPerThread];
     int count = 0;
     uint32_t stealCursor = 0;
+    // The entries this thread took from its deque in one go and has not run
+    // yet, while it runs one of them. Nobody else can see them: a wait inside
+    // that job puts them back first, since the ticket it waits for may be
+    // among them.
+    struct HeldBatch
+    {
+        WorkerJobQueue* queue = nullptr;
+        JobDeque* own = nullptr;
+        WorkerJobQueue::PopBatch* batch = nullptr;
+    };
+    HeldBatch held;
 
     JobDeque* Find(WorkerJobQueue* queue) const
     {
@@ -960,6 +971,7 @@ void WorkerJobQueue::WorkerLoop()
     slots.stealCursor = static_cast<uint32_t>(index);
     t_WorkerOf = m_Serial;
     PopBatch batch;
+    slots.held = {this, own, &batch};
     bool justWoken = false;
     // Whether this worker's last wait for work was short (see kShortGapPollNanoseconds).
     bool shortGaps = false;
@@ -1054,6 +1066,7 @@ void WorkerJobQueue::WorkerLoop()
     }
     // Stopped early: what we held stays runnable for the thread that drains.
     ReturnBatch(own, batch);
+    slots.held = {};
 }
 
 bool WorkerJobQueue::ExecuteOneJob()
@@ -1074,6 +1087,16 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
     bool ownKnown = false;
     bool owesWake = false;
     PopBatch batch;
+    // A wait inside a job this thread runs from a batch: the rest of the
+    // batch goes back to the deque, where this wait, the workers and the
+    // thieves find it. Held here, it could hold the very work this wait is
+    // for (the job's dependency queued just before it, say), and the wait
+    // would sleep for good.
+    WorkerJobQueueThreadSlots& slots = t_Slots;
+    const WorkerJobQueueThreadSlots::HeldBatch outer = slots.held;
+    if (outer.batch != nullptr)
+        outer.queue->ReturnBatch(outer.own, *outer.batch);
+    slots.held = {};
     while (!jobs::IsComplete(ticket))
     {
         bool helping = WaitersHelp();
@@ -1083,6 +1106,7 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
             {
                 own = OwnDeque(false);
                 ownKnown = true;
+                slots.held = {this, own, &batch};
                 // Whatever we queued may help us now: let every thief see it.
                 if (own != nullptr)
                     own->Advertise();
@@ -1118,6 +1142,7 @@ void WorkerJobQueue::WaitForTicket(const JobTicket& ticket)
         yields = 0;
     }
     ReturnBatch(own, batch);
+    slots.held = outer;
     if (owesWake)
         HandOnClaimedWake();
 }

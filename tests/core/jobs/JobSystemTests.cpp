@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -588,4 +589,142 @@ TEST(JobSystem, InitializeCreatesTheSharedWorkers)
     EXPECT_EQ(JobQueueWorkerCount(), 0);
     ShutdownJobSystem();
     EXPECT_EQ(GetBackgroundWorker(), nullptr);
+}
+
+namespace
+{
+// A producer and a consumer that waits for it inside its own job: the
+// consumer is queued ready, so a thread helping a wait may run it while the
+// producer is still queued, and the consumer's wait then has to find it.
+struct WaitingPair
+{
+    JobTicket produced;
+    std::atomic<int> producerRuns{0};
+    std::atomic<int> sawProducer{0};
+};
+
+void Produce(void* data, unsigned)
+{
+    static_cast<WaitingPair*>(data)->producerRuns.fetch_add(1);
+}
+
+void ConsumeAfterWaiting(void* data)
+{
+    WaitingPair* pair = static_cast<WaitingPair*>(data);
+    WaitForJobTicket(pair->produced);
+    pair->sawProducer.store(pair->producerRuns.load());
+}
+
+struct PairSubmission
+{
+    WaitingPair* pairs;
+    JobTicket* consumed;
+    int count;
+};
+
+void SubmitPairs(void* data)
+{
+    const PairSubmission* s = static_cast<PairSubmission*>(data);
+    for (int i = 0; i < s->count; ++i)
+    {
+        SubmitParallelJob(s->pairs[i].produced, &Produce, &s->pairs[i], 1);
+        SubmitJob(s->consumed[i], &ConsumeAfterWaiting, &s->pairs[i]);
+    }
+}
+
+// Waits without helping, so that only the workers run the jobs.
+void PollUntilComplete(const JobTicket& ticket)
+{
+    while (!IsJobTicketComplete(ticket))
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+// Runs body on its own thread; a body still running after the time given
+// has hung for good, and the test binary stops with a failure rather than
+// leave the suite waiting.
+template <class Body> void RunOrFailAfter(std::chrono::seconds limit, const char* what, Body body)
+{
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread runner(
+        [&]
+        {
+            body();
+            std::lock_guard<std::mutex> guard(lock);
+            finished = true;
+            done.notify_all();
+        });
+    std::unique_lock<std::mutex> guard(lock);
+    if (!done.wait_for(guard, limit, [&] { return finished; }))
+    {
+        std::fprintf(stderr, "FAILED: %s has not ended after %lld s: the waits are stuck\n", what,
+                     static_cast<long long>(limit.count()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    guard.unlock();
+    runner.join();
+}
+} // namespace
+
+TEST(JobSystem, JobsThatWaitInsideAJobHelpedByTheirWaiterStillEnd)
+{
+    // Each pair queues a one-share parallel producer (its only entry lands in
+    // the submitter's deque) and then a ready consumer that waits for it. The
+    // submitter's wait takes its newest entries several at a time and runs a
+    // consumer first; that consumer's wait, nested on the same thread, runs
+    // others, each waiting for its own producer, down several levels. Every
+    // producer must stay where the nested waits (and the workers) find it,
+    // or the innermost wait sleeps for good. 0 workers: the waiting thread
+    // is the only one that can run anything.
+    // On a worker: a job queues the pairs into that worker's deque and ends,
+    // and the test thread only looks at the tickets, so the worker's own loop
+    // takes the batch and its consumer waits on it.
+    struct Case
+    {
+        int workers;
+        int pairs;
+        int rounds;
+        bool onWorker;
+    };
+    const Case cases[] = {{0, 200, 20, false}, {1, 200, 40, false}, {2, 300, 40, false},
+                          {3, 120, 80, false}, {1, 200, 20, true},  {2, 300, 20, true}};
+    for (const Case& c : cases)
+    {
+        InitializeJobSystem(c.workers);
+        char what[96];
+        std::snprintf(what, sizeof(what), "%d workers, %d pairs%s", c.workers, c.pairs,
+                      c.onWorker ? ", queued by a worker" : "");
+        int wrong = 0;
+        RunOrFailAfter(std::chrono::seconds(20), what,
+                       [&]
+                       {
+                           for (int round = 0; round < c.rounds; ++round)
+                           {
+                               std::vector<WaitingPair> pairs(static_cast<size_t>(c.pairs));
+                               std::vector<JobTicket> consumed(static_cast<size_t>(c.pairs));
+                               PairSubmission submission{pairs.data(), consumed.data(), c.pairs};
+                               if (c.onWorker)
+                               {
+                                   JobTicket submitted;
+                                   SubmitJob(submitted, &SubmitPairs, &submission);
+                                   PollUntilComplete(submitted);
+                                   for (JobTicket& t : consumed)
+                                       PollUntilComplete(t);
+                               }
+                               else
+                               {
+                                   SubmitPairs(&submission);
+                                   for (JobTicket& t : consumed)
+                                       WaitForJobTicket(t);
+                               }
+                               // Each producer ran once, before its consumer read it.
+                               for (const WaitingPair& p : pairs)
+                                   wrong += p.producerRuns.load() != 1 || p.sawProducer.load() != 1;
+                           }
+                       });
+        EXPECT_EQ(wrong, 0) << c.workers << " workers, on a worker: " << c.onWorker;
+        ShutdownJobSystem();
+    }
 }

@@ -5,8 +5,17 @@
 // by hand from the element rectangles in each case.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#include "engine/core/jobs/JobSystem.h"
 
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/GameObject.h"
@@ -762,4 +771,99 @@ TEST_F(CanvasBuild, BuildsFillTheirBuffersThroughOneGeometryJobEach)
     Frame(*m_Canvas);
     EXPECT_EQ(device.scheduledJobs, scheduled);
     EXPECT_TRUE(data.GetBatches().empty());
+}
+
+namespace
+{
+// Keeps a worker busy until the gate opens.
+struct Gate
+{
+    std::atomic<int> held{0};
+    std::atomic<bool> open{false};
+};
+
+void HoldUntilOpen(void* data)
+{
+    Gate* gate = static_cast<Gate*>(data);
+    gate->held.fetch_add(1);
+    while (!gate->open.load())
+        std::this_thread::yield();
+}
+} // namespace
+
+// Many canvases built in one frame: each build's fill job is queued ready and
+// waits inside for its draw records, whose first job is queued just before
+// it. The frame's wait for the first canvas runs the newest fills, nested
+// several deep on this thread, while the workers are busy elsewhere; every
+// fill must still find its build's jobs, and the frame end, with every
+// canvas's geometry written.
+TEST_F(CanvasBuild, ManyCanvasesBuiltInOneFrameAllEndWhileTheWaiterRunsTheirFills)
+{
+    constexpr int kCanvases = 48; // two queued entries each, well over a few batches
+    std::vector<UI::Canvas*> canvases;
+    std::vector<UI::CanvasRenderer*> quads;
+    for (int i = 0; i < kCanvases; ++i)
+    {
+        GameObject* root = NewObject("canvas", nullptr);
+        auto* canvas = static_cast<UI::Canvas*>(AddComponent(*root, &UI::Canvas::s_TypeRecord, nullptr, nullptr));
+        canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
+        quads.push_back(Element("quad", root, Quad(float(i), 0, float(i) + 1, 1), m_MaterialA));
+        canvases.push_back(canvas);
+    }
+    // A hang here is for good: stop with a failure after 20 s.
+    std::mutex lock;
+    std::condition_variable ended;
+    bool finished = false;
+    std::thread watchdog(
+        [&]
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            if (!ended.wait_for(guard, std::chrono::seconds(20), [&] { return finished; }))
+            {
+                std::fprintf(stderr, "FAILED: the canvases' builds have not ended after 20 s\n");
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+        });
+    for (int round = 0; round < 5; ++round)
+    {
+        // The test's two workers hold until this thread waits, so the builds
+        // stay in this thread's deque.
+        Gate gate;
+        JobTicket holds[2];
+        for (JobTicket& h : holds)
+            SubmitJob(h, &HoldUntilOpen, &gate);
+        while (gate.held.load() < 2)
+            std::this_thread::yield();
+        for (UI::CanvasRenderer* quad : quads) // a new colour: every canvas builds again
+            quad->SetColor(ColorRGBA(1, 1, 1, round % 2 ? 0.5f : 1.0f));
+        for (UI::Canvas* canvas : canvases)
+            canvas->UpdateCanvas();
+        std::thread opener(
+            [&gate]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                gate.open.store(true);
+            });
+        for (UI::Canvas* canvas : canvases)
+            canvas->GetBatchData().Wait();
+        opener.join();
+        for (JobTicket& h : holds)
+            WaitForJobTicket(h);
+        // Each canvas's one quad: corner (i, 0) as its first vertex, indices 0 1 2 2 3 0.
+        for (int i = 0; i < kCanvases; ++i)
+        {
+            const UI::CanvasBatchData& data = canvases[size_t(i)]->GetBatchData();
+            EXPECT_EQ(data.GetBatches().size(), 1u) << "canvas " << i << " round " << round;
+            EXPECT_EQ(VertexColour(data, 0)[3], round % 2 ? 128 : 255) << "canvas " << i << " round " << round;
+            EXPECT_EQ(VertexPosition(data, 0)[0], float(i)) << "canvas " << i << " round " << round;
+            EXPECT_EQ(Index(data, 4), 3u) << "canvas " << i << " round " << round;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        finished = true;
+    }
+    ended.notify_all();
+    watchdog.join();
 }
