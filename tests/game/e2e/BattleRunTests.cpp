@@ -440,7 +440,7 @@ std::vector<std::string> ItemNames()
     return names;
 }
 
-// The items a loot line names ("<b>Ada</b> +3 × Money bag, Corane Ore"):
+// The items a loot line names ("<b>Ada</b> +3 × Money bag, 1 × Corane Ore"):
 // pieces between ", ", a run of one item as its count and " × ", each name
 // matched against the master table's names.
 std::vector<std::string> LootNames(std::string text, const std::vector<std::string>& names)
