@@ -272,7 +272,7 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     static constexpr int32_t kUnitDropCell = 10;
     static constexpr const char* kIdleWordName = "Idle Word ";
     // The share of a result's colour its label's outline draws in.
-    static constexpr float kResultRimShade = 0.6f;
+    static constexpr float kResultRimShade = 0.5f;
     static constexpr const char* kRunCountError = "The area's save row is damaged: the run was not counted.";
 
 private:

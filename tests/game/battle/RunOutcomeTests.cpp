@@ -67,7 +67,7 @@ TEST_F(RunOutcome, ACleanedAreaShowsTheGreenResultAndMayRaiseTheRestart)
         EXPECT_EQ(U(graphic->GetText()), "T116L0");
         const OrvexEngine::Color outline =
             graphic->get_gameObject()->GetComponent<OrvexEngine::UI::UIShadow>()->GetShadowColor();
-        EXPECT_FLOAT_EQ(outline.g, 0.6f); // green, in its deep shade (0.6 of it)
+        EXPECT_FLOAT_EQ(outline.g, 0.5f); // green, in its deep shade (half of it)
         EXPECT_EQ(outline.r, 0.0f);
         EXPECT_EQ(U((*panel->statusLabels)[0]->GetText()), "T118L0");
         EXPECT_TRUE((*panel->showResult)[0]);
@@ -94,7 +94,7 @@ TEST_F(RunOutcome, ADefeatWithTrait266GivesTenPointsAndStopsTheRun)
     EXPECT_TRUE(lanes[0].grid->defeatedIndicator->get_activeSelf());
     const OrvexEngine::Color outline =
         (*panel->statusGraphics)[0]->get_gameObject()->GetComponent<OrvexEngine::UI::UIShadow>()->GetShadowColor();
-    EXPECT_FLOAT_EQ(outline.r, 0.6f); // red, in its deep shade (0.6 of it)
+    EXPECT_FLOAT_EQ(outline.r, 0.5f); // red, in its deep shade (half of it)
     EXPECT_EQ(outline.g, 0.0f);
     // The turn loop was stopped with the rest: the member never walks on.
     RunFor(6.0);
