@@ -270,12 +270,18 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     // the reward points, then the common, uncommon and rare drops.
     static constexpr int32_t kUnitRewardCell = 9;
     static constexpr int32_t kUnitDropCell = 10;
+    static constexpr const char* kIdleWordName = "Idle Word ";
+    // The share of a result's colour its label's outline draws in.
+    static constexpr float kResultRimShade = 0.5f;
     static constexpr const char* kRunCountError = "The area's save row is damaged: the run was not counted.";
 
 private:
     // The lane's stop button: shown while a run is on the lane, from its
     // set-up until its end, never on an empty lane.
     void ShowStopButton(bool on);
+    // The line an empty lane shows in its middle (how a lane fills): hidden
+    // from a run's set-up until its end. The lane's child "Idle Word N".
+    void ShowIdleWord(bool on);
     // The member's figure back under its slot at the work spot, its effect stopped.
     void ReturnFigure();
 };

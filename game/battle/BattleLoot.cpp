@@ -156,8 +156,8 @@ void BattleController::ShowLoot(Ref<IntList> items)
 {
     Ref<String> text = String::Concat(player->displayName, Text(TextIds::kPlus));
     Ref<GameObject> anchor = (*menu->lootAnchors)[slotIndex];
-    // The line's pieces: each run of one item once, with its count when
-    // the item comes more than once in a row.
+    // The line's pieces: each run of one item once, with its count, one
+    // included, so a single find reads as the others do ("1 × ..").
     for (int32_t i = 0; i < items->Count();)
     {
         const int32_t d = (*items)[i];
@@ -166,8 +166,7 @@ void BattleController::ShowLoot(Ref<IntList> items)
             ++same;
         Ref<TextList> itemRow = (*GameState::masterData->GetRows1130())[d];
         Ref<String> name = (*itemRow)[GameState::languageIndex + 1];
-        if (same > 1)
-            name = String::Concat(System::Int32::ToString(same), String::FromUtf8(kItemCount), name);
+        name = String::Concat(System::Int32::ToString(same), String::FromUtf8(kItemCount), name);
         text = String::Concat(text, i == 0 ? String::Empty() : String::FromUtf8(kItemSeparator), name);
         i += same;
     }

@@ -55,13 +55,18 @@ void DestroyAll(const Ref<BattleController::Objects>& list)
 }
 
 // The lane's result label: its text, outline colour and a restarted pulse.
+// The outline rings the white word in a deep shade of the result's colour
+// (kResultRimShade of it): a full green rim beside white letters leaves
+// their edges unread.
 void ShowResultLabel(const Ref<OrvexEngine::UI::UIText>& label, const Ref<System::String>& text, Color outline)
 {
     label->get_gameObject()->SetActive(true);
     label->SetText(text);
     if (Ref<OrvexEngine::UI::UIShadow> shadow = label->get_gameObject()->GetComponent<OrvexEngine::UI::UIShadow>();
         shadow != nullptr)
-        shadow->SetShadowColor(outline);
+        shadow->SetShadowColor(Color{outline.r * BattleController::kResultRimShade,
+                                     outline.g * BattleController::kResultRimShade,
+                                     outline.b * BattleController::kResultRimShade, outline.a});
     if (Ref<ScalePulse> pulse = label->get_gameObject()->GetComponent<ScalePulse>(); pulse != nullptr)
         pulse->Play();
 }
@@ -140,6 +145,7 @@ void BattleController::EndRun()
     (*menu->statusLabels)[slotIndex]->SetText(String::Empty());
     (*menu->messageLabels)[slotIndex]->SetText(String::Empty());
     ShowStopButton(false);
+    ShowIdleWord(true);
     try
     {
         Ref<TextList> row = (*SaveTables::CategoryRows(Record()))[areaId];
@@ -211,6 +217,16 @@ bool BattleController::BagIsStoryToken(int32_t areaId)
 void BattleController::ShowStopButton(bool on)
 {
     Show((*menu->slotButtons)[slotIndex], on);
+}
+
+void BattleController::ShowIdleWord(bool on)
+{
+    Ref<GameObject> stage = StageRoot();
+    if (!Object::IsAlive(stage))
+        return;
+    Ref<String> name = String::Concat(String::FromUtf8(kIdleWordName), System::Int32::ToString(slotIndex));
+    if (Ref<OrvexEngine::Transform> word = stage->get_transform()->Find(name); word != nullptr)
+        word->get_gameObject()->SetActive(on);
 }
 
 // The figure keeps no pose of the run and stands at its slot's work spot,

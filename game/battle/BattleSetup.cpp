@@ -95,6 +95,7 @@ void BattleController::Setup()
     (*menu->statusLabels)[slotIndex]->SetText(Text(TextIds::kOnTheWay));
     (*menu->keepAllRewards)[slotIndex] = true;
     ShowStopButton(true);
+    ShowIdleWord(false);
 
     lootIcons = zaltro::New<Objects>();
     rewardPoints = 0;

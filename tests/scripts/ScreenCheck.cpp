@@ -29,6 +29,7 @@
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/masking/UIMask.h"
 #include "ui-library/masking/UIRectMask2D.h"
+#include "ui-library/text/MeshEffects.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/metadata.h"
 
@@ -1033,6 +1034,20 @@ void LayOutFixture()
         Ref<OrvexEngine::GameObject> go = text(name, breaks, x, 8.f, 120.f, left, words);
         place(go, {0.f, 0.f}, {x, 8.f}, {120.f, 84.f});
     }
+    // Two result words of 20 points in a colour's copy two points off: one
+    // as a shadow, which reads as the word twice, and one as an outline.
+    Ref<OrvexEngine::Transform> copies = plate("Check Fixture Copy Plate", 140.f, 40.f);
+    place(copies->get_gameObject(), {0.5f, 0.5f}, {430.f, 140.f}, {360.f, 40.f});
+    for (auto [name, x, ring] : {std::tuple{"Check Fixture Shadowed Word", 8.f, false},
+                                 std::tuple{"Check Fixture Outlined Word", 180.f, true}})
+    {
+        Ref<OrvexEngine::GameObject> go = text(name, copies, x, 4.f, 170.f, left, "Defeated...");
+        go->GetComponent<UIText>()->SetFontSize(20);
+        Ref<OrvexEngine::UI::UIShadow> shadow =
+            ring ? go->AddComponent<OrvexEngine::UI::UIOutline>() : go->AddComponent<OrvexEngine::UI::UIShadow>();
+        shadow->SetShadowColor(OrvexEngine::Color{1.f, 0.f, 0.f, 1.f});
+        shadow->SetShadowOffset(OrvexEngine::Vector2{2.f, 2.f});
+    }
     std::printf("check fixture: laid out on %s\n", PathOf(canvas).c_str());
 }
 } // namespace
@@ -1160,6 +1175,25 @@ void ScreenCheck::Report()
                     faults.push_back(std::string("glyph ") + path + ": " + code + " in " + shown);
                     break;
                 }
+        // A shadow in a colour of its own (not a shade of black) that stands
+        // a letter's stroke or more off the letters (a tenth of the type's
+        // size) reads as a second copy of the word beside the first: the
+        // word is "drawn twice". An outline's copies ring the letters and
+        // read as one word.
+        if (Ref<OrvexEngine::UI::UIShadow> shadow = t->GetComponent<OrvexEngine::UI::UIShadow>();
+            shadow.get() && shadow->get_isActiveAndEnabled() &&
+            !zaltro::IsInst<OrvexEngine::UI::UIOutline>(shadow).get())
+        {
+            const OrvexEngine::Color c = shadow->GetShadowColor();
+            const OrvexEngine::Vector2 d = shadow->GetShadowOffset();
+            const float off = std::max(std::abs(d.x), std::abs(d.y));
+            if (c.a >= 0.5f && std::max({c.r, c.g, c.b}) >= 0.5f && off >= 0.1f * float(t->GetFontSize()))
+            {
+                char at[64];
+                std::snprintf(at, sizeof at, "%.1f, %.1f off", double(d.x), double(d.y));
+                faults.push_back("drawn twice " + path + ": " + at + ": " + shown);
+            }
+        }
         // The lines as laid out at the rectangle's width (at the smallest size
         // best fit may shrink to), against the rectangle.
         const OrvexEngine::Rect r = t->GetPixelSnappedRect();

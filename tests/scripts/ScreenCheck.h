@@ -37,7 +37,9 @@
 // runs press the key in the tick before they take the picture of the same
 // screen. The key "f8" lays the check's own test screen over what is shown
 // (a case of each layout rule; see LayOutFixture). A balloon shown while
-// its line still types itself out is "still typing".
+// its line still types itself out is "still typing". A text whose shadow
+// in a colour of its own stands a tenth of its size or more off its
+// letters reads as the word twice ("drawn twice").
 #include <string>
 
 #include "core/objects/Component.h"

@@ -160,6 +160,11 @@ CLEARED_WORDS = ["★ ★ ★"] * 4
 DEFEAT_WORDS = ["✕ ✕ ✕"] * 4
 STOP_WORDS = ["STOP", "ARRÊT", "STOPP", "PARAR"]
 LEVEL_UP_WORDS = ["UP", "NIV+", "HOCH", "SUBE"]
+# An empty lane's line: what the lane is and how a run comes onto it.
+IDLE_WORDS = ["Empty lane: send a worker out from the gate.",
+              "Couloir vide : envoyez un ouvrier par la porte.",
+              "Leere Bahn: Schicke einen Arbeiter durch das Tor.",
+              "Carril vacío: envía a un trabajador por la puerta."]
 # The result window's second button pays for and starts the same run again:
 # the text table's "Repeat" (the workshop menu's repeat toggle) says it.
 RUN_AGAIN_TEXT = 309
@@ -314,10 +319,20 @@ def lane(i):
         # so the longest of the label's texts (about 175 wide at its size)
         # keeps clear of the banner, the status line above it and the stop
         # button below it.
+        # Its colour rings the word (an outline): a shadow of the result's
+        # colour two points off, where the pulse leaves it, reads as the
+        # word drawn twice.
         ui("Status Graphic" + n, rect(160, 0, 220, 30), [
             text("", 20, colour(1, 1, 1)),
-            {"script": "UIShadow", "fields": {"shadowColor": colour(0, 0, 0, 1), "shadowOffset": {"x": 1, "y": -1}}},
+            {"script": "UIOutline", "fields": {"shadowColor": colour(0, 0, 0, 1), "shadowOffset": {"x": 1, "y": -1}}},
             {"script": "ScalePulse"}], active=False),
+        # On the lane's top line, where a run's line stands, while no run is
+        # on the lane (a run's set-up hides it, its end shows it again), so
+        # an empty lane is not a bare box; it ends short of the view's Close
+        # on the first lane, and the guide's band at the foot of the view
+        # leaves the last lane's top line clear.
+        ui("Idle Word" + n, rect(-90, 30, 300, 16),
+           [text(IDLE_WORDS[0], 10, colour(1, 1, 1), 3), language_label(IDLE_WORDS)]),
         gauge("Player Gauge", -188), gauge("Enemy Gauge", -88),
         {"name": "Loot Anchor" + n, "position": list(LOOT_ANCHOR) + [0]},
         # The banners, opaque over the stage, left of the result label. Each

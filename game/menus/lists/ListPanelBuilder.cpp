@@ -166,6 +166,11 @@ void ListRowSpawner::Build()
         row->GetComponent<TextSetter>()->Fill(k);
     }
     hasMore = rows->Count() > 10;
+    // An empty stock says what the list is and how it fills: the line
+    // beside the rows (their sibling kEmptyNoteName) stands while no row does.
+    if (Ref<OrvexEngine::Transform> up = get_transform()->get_parent(); up != nullptr)
+        if (Ref<OrvexEngine::Transform> note = up->Find(String::FromUtf8(kEmptyNoteName)); note != nullptr)
+            note->get_gameObject()->SetActive(rows->Count() == 0);
 }
 
 void ListRowSpawner::Close()

@@ -57,4 +57,6 @@ class ListRowSpawner final : public OrvexEngine::NovaBehaviour
     zaltro::Iterator DeferredBuild();
 
     static constexpr int32_t kLastListedKind = 300;
+    // The line the panel shows beside an empty list.
+    static constexpr const char* kEmptyNoteName = "Stock Empty";
 };

@@ -67,7 +67,7 @@ TEST_F(RunOutcome, ACleanedAreaShowsTheGreenResultAndMayRaiseTheRestart)
         EXPECT_EQ(U(graphic->GetText()), "T116L0");
         const OrvexEngine::Color outline =
             graphic->get_gameObject()->GetComponent<OrvexEngine::UI::UIShadow>()->GetShadowColor();
-        EXPECT_EQ(outline.g, 1.0f);
+        EXPECT_FLOAT_EQ(outline.g, 0.5f); // green, in its deep shade (half of it)
         EXPECT_EQ(outline.r, 0.0f);
         EXPECT_EQ(U((*panel->statusLabels)[0]->GetText()), "T118L0");
         EXPECT_TRUE((*panel->showResult)[0]);
@@ -94,12 +94,26 @@ TEST_F(RunOutcome, ADefeatWithTrait266GivesTenPointsAndStopsTheRun)
     EXPECT_TRUE(lanes[0].grid->defeatedIndicator->get_activeSelf());
     const OrvexEngine::Color outline =
         (*panel->statusGraphics)[0]->get_gameObject()->GetComponent<OrvexEngine::UI::UIShadow>()->GetShadowColor();
-    EXPECT_EQ(outline.r, 1.0f);
+    EXPECT_FLOAT_EQ(outline.r, 0.5f); // red, in its deep shade (half of it)
     EXPECT_EQ(outline.g, 0.0f);
     // The turn loop was stopped with the rest: the member never walks on.
     RunFor(6.0);
     EXPECT_EQ(C()->position, 0);
     EXPECT_EQ(Message(0), "<b>Member3</b>T120L0");
+}
+
+// An empty lane says what it is in its middle; a run's set-up takes the
+// line away and the run's end brings it back, lane by lane.
+TEST_F(RunOutcome, AnEmptyLaneShowsItsIdleWordUntilARunTakesIt)
+{
+    EXPECT_FALSE(lanes[0].idleWord->get_activeSelf()); // the fixture's run on lane 0
+    EXPECT_TRUE(lanes[1].idleWord->get_activeSelf());
+    C()->EndRun();
+    Frame();
+    EXPECT_TRUE(lanes[0].idleWord->get_activeSelf());
+    StartRun(0);
+    EXPECT_FALSE(lanes[0].idleWord->get_activeSelf());
+    EXPECT_TRUE(lanes[1].idleWord->get_activeSelf());
 }
 
 TEST_F(RunOutcome, EndRunCountsTheRunRemovesWhatItSpawnedAndUsesUpTheConsumable)
@@ -321,7 +335,7 @@ TEST_F(RunOutcome, GatheringCountsTheTiersInTheAreasRow)
     EXPECT_EQ(Cell(Save()->state40, 3, 4), "1");
     EXPECT_EQ(Cell(Save()->state40, 3, 5), "1");
     EXPECT_EQ(Cell(Save()->state40, 3, 6), "1");
-    EXPECT_EQ(Message(0), "<b>Member3</b>T141L0Item315L0, Item314L0, Item313L0");
+    EXPECT_EQ(Message(0), "<b>Member3</b>T141L01 × Item315L0, 1 × Item314L0, 1 × Item313L0");
     // An unknown tag yields nothing but the message.
     C()->RollGathering(S("Elsewhere"));
     EXPECT_EQ(C()->loot->Count(), 3);
@@ -329,7 +343,8 @@ TEST_F(RunOutcome, GatheringCountsTheTiersInTheAreasRow)
 }
 
 // A loot line names its items with ", " between them, and a run of one item
-// once with its count; the icons and the loot keep every item.
+// once with its count, a single find's "1 ×" too, so every find on the line
+// reads alike; the icons and the loot keep every item.
 TEST_F(RunOutcome, ALootLineSeparatesItsItemsAndCountsARunOfOne)
 {
     const struct
@@ -338,10 +353,10 @@ TEST_F(RunOutcome, ALootLineSeparatesItsItemsAndCountsARunOfOne)
         const char* line;
     } cases[] = {
         {{}, "<b>Member3</b>T141L0"},
-        {{313}, "<b>Member3</b>T141L0Item313L0"},
+        {{313}, "<b>Member3</b>T141L01 × Item313L0"},
         {{310, 310, 310}, "<b>Member3</b>T141L03 × Item310L0"},
-        {{310, 310, 311, 310}, "<b>Member3</b>T141L02 × Item310L0, Item311L0, Item310L0"},
-        {{311, 312, 312}, "<b>Member3</b>T141L0Item311L0, 2 × Item312L0"},
+        {{310, 310, 311, 310}, "<b>Member3</b>T141L02 × Item310L0, 1 × Item311L0, 1 × Item310L0"},
+        {{311, 312, 312}, "<b>Member3</b>T141L01 × Item311L0, 2 × Item312L0"},
     };
     for (const auto& c : cases)
     {

@@ -452,7 +452,7 @@ std::vector<std::string> ItemNames()
     return names;
 }
 
-// The items a loot line names ("<b>Ada</b> +3 × Money bag, Corane Ore"):
+// The items a loot line names ("<b>Ada</b> +3 × Money bag, 1 × Corane Ore"):
 // pieces between ", ", a run of one item as its count and " × ", each name
 // matched against the master table's names.
 std::vector<std::string> LootNames(std::string text, const std::vector<std::string>& names)
@@ -615,31 +615,32 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     }
     EXPECT_EQ(lanesSeen, (std::set<int>{0, 1, 2, 3})) << gaugesSeen << " gauges seen";
     // The banners: Cy's defeat shows the red banner, the label "Defeated..."
-    // outlined red, the line of the trait that learns from a defeat and the
-    // status of a knocked-out member (no longer that of a lane on its way,
-    // "On the way"); Ada's clear shows the green banner,
-    // "Area cleared!" outlined green and the status "Result ready" (the
-    // lane says "cleared" once), its slot's progress full.
-    EXPECT_NE(run.Find("view", " lane 2: player red 0.00 enemy green 1.00 banner defeat label \"Defeated...\" red "
-                               "status \"Knocked out\" progress 1.0"),
+    // outlined in red's deep shade (half of it: 128, drawn about 126), the line of the trait that learns from a defeat
+    // and the status of a knocked-out member (no longer that of a lane on its way, "On the way"); Ada's clear shows the
+    // green banner, "Area cleared!" outlined in green's deep shade and the status "Result ready" (the lane says
+    // "cleared" once), its slot's progress full.
+    EXPECT_NE(run.Find("view",
+                       " lane 2: player red 0.00 enemy green 1.00 banner defeat label \"Defeated...\" 0.50,0.00,0.00 "
+                       "status \"Knocked out\" progress 1.0"),
               nullptr);
     EXPECT_NE(run.Find("trace", " lane 2: <b>Cy</b> learns from the defeat."), nullptr);
-    EXPECT_NE(run.Find("view", " lane 0: player off enemy off banner cleared label \"Area cleared!\" green status "
-                               "\"Result ready\" progress 1.0"),
+    EXPECT_NE(run.Find("view",
+                       " lane 0: player off enemy off banner cleared label \"Area cleared!\" 0.00,0.50,0.00 status "
+                       "\"Result ready\" progress 1.0"),
               nullptr);
     EXPECT_NE(run.Find("trace", " lane 0: Area cleared! @10"), nullptr);
     // In the picture: Cy's red banner (180 x 26, its middle 70 left of the
     // lane's and 40 below the centre: x -160 to 20), none on Ada's lane then
     // (120 above: a banner there would light over 8000 pixels; her red enemy
     // standing in the box lights a few hundred); the labels (220 x 30, 160
-    // right of the middle: x 50 to 270) outlined in red and green once their
+    // right of the middle: x 50 to 270) outlined in deep red and deep green once their
     // pulse is over.
     const auto reddish = [](int r, int g, int b) { return r > g + 80 && r > b + 80; };
     const Picture defeat = Named(shots, "defeat");
     EXPECT_GT(defeat.Count(-160, -53, 180, 26, reddish), 8000);
     EXPECT_LT(defeat.Count(-160, 107, 180, 26, reddish), 1500);
-    EXPECT_GT(Named(shots, "defeat-label").Count(50, -55, 220, 30, Near(251, 0, 0)), 20);
-    EXPECT_GT(Named(shots, "cleared-label").Count(50, 105, 220, 30, Near(0, 251, 0)), 20);
+    EXPECT_GT(Named(shots, "defeat-label").Count(50, -55, 220, 30, Near(126, 0, 0)), 20);
+    EXPECT_GT(Named(shots, "cleared-label").Count(50, 105, 220, 30, Near(0, 126, 0)), 20);
     // A finished lane shows its banner and its label side by side, each read
     // whole: the banner's opaque fill (green 0.1, 0.55, 0.2 is 26, 140, 51;
     // red 0.6, 0.1, 0.1 is 153, 26, 26) fills its box, x -160 to 20 and 13
@@ -664,12 +665,12 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
         { return std::abs(r - r0) <= 3 && std::abs(g - g0) <= 3 && std::abs(b - b0) <= 3; };
     };
     for (const auto& [name, tick, lane, shown, fill, outline] :
-         {std::tuple{"defeat-label", defeatFrame + 41, 2, "banner defeat label \"Defeated...\" red", exact(153, 26, 26),
-                     Near(251, 0, 0)},
-          std::tuple{"cleared-label", clearedFrame + 41, 0, "banner cleared label \"Area cleared!\" green",
-                     exact(26, 140, 51), Near(0, 251, 0)},
-          std::tuple{"cleared-label", clearedFrame + 41, 3, "banner defeat label \"Defeated...\" red",
-                     exact(153, 26, 26), Near(251, 0, 0)}})
+         {std::tuple{"defeat-label", defeatFrame + 41, 2, "banner defeat label \"Defeated...\" 0.50,0.00,0.00",
+                     exact(153, 26, 26), Near(126, 0, 0)},
+          std::tuple{"cleared-label", clearedFrame + 41, 0, "banner cleared label \"Area cleared!\" 0.00,0.50,0.00",
+                     exact(26, 140, 51), Near(0, 126, 0)},
+          std::tuple{"cleared-label", clearedFrame + 41, 3, "banner defeat label \"Defeated...\" 0.50,0.00,0.00",
+                     exact(153, 26, 26), Near(126, 0, 0)}})
     {
         SCOPED_TRACE(std::string(name) + ", lane " + std::to_string(lane));
         ASSERT_NE(stateAt(lane, tick).find(shown), std::string::npos) << stateAt(lane, tick);
@@ -825,7 +826,7 @@ TEST(BattleRun, FinishedLanesShowGaugeColoursBannersAndTheResultPanelATapOpensAn
     ASSERT_NE(emptied, nullptr);
     EXPECT_GT(emptied->frame, cy->frame);
     const Picture cyClosed = Named(shots, "cy-closed");
-    EXPECT_EQ(cyClosed.Count(50, -55, 220, 30, Near(251, 0, 0)), 0);
+    EXPECT_EQ(cyClosed.Count(50, -55, 220, 30, Near(126, 0, 0)), 0);
     EXPECT_LT(cyClosed.Count(230, -77, 50, 18, [](int r, int g, int b) { return r > 200 && g > 150 && b < 110; }), 10);
     EXPECT_LT(cyClosed.Count(-202.6, -62, 28, 34, Ink), 10);
     // The same boxes on the finished lane before the tap: all three show.

@@ -663,7 +663,8 @@ TEST_F(ScreenRun, TitleAndSettingsInEachLanguage)
 // list's row shown past its plate's outline, a label best fit shrank and a
 // text set in small type (letters under 10.5 pixels on a window 667 wide)
 // and a text in a box too short for its one line (drawn as nothing) are
-// faults; the same kept clear, or large, are not.
+// faults; the same kept clear, or large, are not. A word with a coloured
+// shadow two points off is drawn twice; with an outline it is not.
 TEST_F(ScreenRun, TheCheckFaultsLettersOnAnEdgeAndRowsPastTheirPanel)
 {
     std::vector<std::string> names;
@@ -699,6 +700,8 @@ TEST_F(ScreenRun, TheCheckFaultsLettersOnAnEdgeAndRowsPastTheirPanel)
         {"not drawn", "Room Plate/Check Fixture Roomy Type:", false},
         {"word left alone", "Break Plate/Check Fixture Stranded Break:", true},
         {"word left alone", "Break Plate/Check Fixture Kept Break:", false},
+        {"drawn twice", "Copy Plate/Check Fixture Shadowed Word:", true},
+        {"drawn twice", "Copy Plate/Check Fixture Outlined Word:", false},
     };
     std::string all;
     for (const std::string& f : screens[0].faults)

@@ -282,7 +282,7 @@ void BattleWorld::SetUp()
         panel->statusLabels->Add(Make(("Status" + n).c_str(), lane.stage)->AddComponent<UIText>());
         Ref<Obj> graphic = Make(("Status Graphic" + n).c_str(), lane.stage);
         panel->statusGraphics->Add(graphic->AddComponent<UIText>());
-        graphic->AddComponent<OrvexEngine::UI::UIShadow>();
+        graphic->AddComponent<OrvexEngine::UI::UIOutline>();
         graphic->AddComponent<ScalePulse>();
         for (auto [bar, list, label] : {std::tuple{&lane.playerBar, panel->playerGauges, "Player Gauge"},
                                         {&lane.enemyBar, panel->enemyGauges, "Enemy Gauge"}})
@@ -305,6 +305,8 @@ void BattleWorld::SetUp()
         lane.defeat = Make(("Defeat" + n).c_str(), lane.stage);
         lane.defeat->SetActive(false);
         panel->defeatBanners->Add(lane.defeat);
+        // The line an empty lane shows, shown until a run takes the lane.
+        lane.idleWord = Make(("Idle Word " + std::to_string(i)).c_str(), lane.stage);
 
         // The lane's battle work slot and its figure.
         panel->slotButtons->Add(Make(("Slot Button" + n).c_str(), ui->battleArea));

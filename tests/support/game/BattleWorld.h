@@ -26,7 +26,7 @@ using gameworld::U;
 struct Lane
 {
     Ref<OrvexEngine::GameObject> slotObject, figure, stage, popupParent, lootAnchor, backgroundAnchor;
-    Ref<OrvexEngine::GameObject> playerBar, enemyBar, cleared, defeat;
+    Ref<OrvexEngine::GameObject> playerBar, enemyBar, cleared, defeat, idleWord;
     Ref<SlotGridController> grid;
     Ref<BattleController> controller;
 };

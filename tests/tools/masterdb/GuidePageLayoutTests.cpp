@@ -1258,3 +1258,73 @@ TEST(StatusTechniques, AnEmptyTechniquePlaceSaysSoOnOneLineInEveryLanguage)
             }
     EXPECT_EQ(checked, 4);
 }
+
+namespace
+{
+// The vertical span (bottom, top) of the lists scene's object of that name,
+// its pivot at the lower left: the anchored position's y, and that plus the
+// height.
+std::pair<float, float> LowerLeftSpan(const std::string& name)
+{
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/lists/Lists.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(
+        scene, m,
+        std::regex(
+            "\"name\": \"" + name +
+            R"re("[^{]*"rect": \{[^}]*"anchoredPosition": \[-?[0-9.]+, (-?[0-9.]+)\], "sizeDelta": \[[0-9.]+, ([0-9.]+)\])re")))
+        << name;
+    if (m.empty())
+        return {0.f, 0.f};
+    const float y = std::stof(m[1]);
+    return {y, y + std::stof(m[2])};
+}
+} // namespace
+
+// The member window's element page lies over the lower rows: each place's
+// row (its cell, its text and its i and x buttons) and each stat's row (its
+// name, strip, value, bonus and growth bar) stands wholly above the page or
+// wholly under it, never cut in half by the page's top edge; the page's
+// fourteen lines keep inside the page.
+TEST(MemberWindow, TheElementPageLeavesEveryPlaceRowWholeAboveItOrHidesItWhole)
+{
+    const auto page = LowerLeftSpan("Status Detail");
+    ASSERT_GT(page.second, page.first);
+    for (int k = 0; k < 5; ++k)
+        for (const char* part : {"Status Place ", "Status Place Text ", "Status Place Info ", "Status Place Off "})
+        {
+            const std::string name = part + std::to_string(k);
+            const auto s = LowerLeftSpan(name);
+            const bool whole = s.first >= page.second;
+            const bool hidden = s.first >= page.first && s.second <= page.second;
+            EXPECT_TRUE(whole || hidden) << name << " " << s.first << "-" << s.second << " against the page's "
+                                         << page.first << "-" << page.second;
+        }
+    for (int k = 0; k < 6; ++k)
+        for (const char* part :
+             {"Status Stat Name ", "Status Stat Strip ", "Status Stat ", "Status Bonus ", "Status Growth Frame "})
+        {
+            const std::string name = part + std::to_string(k);
+            const auto s = LowerLeftSpan(name);
+            EXPECT_TRUE(s.first >= page.second || (s.first >= page.first && s.second <= page.second))
+                << name << " " << s.first << "-" << s.second << " against the page's " << page.first << "-"
+                << page.second;
+        }
+    // The page keeps under the title band (the arrows and its toggle stand
+    // there): inside the window's parchment.
+    const auto parchment = LowerLeftSpan("Status Window Parchment");
+    EXPECT_GE(page.first, parchment.first);
+    EXPECT_LE(page.second, parchment.second);
+    const float height = page.second - page.first;
+    for (int k = 0; k < 14; ++k)
+        for (const char* part : {"Status Detail Label ", "Status Detail Value "})
+        {
+            const std::string name = part + std::to_string(k);
+            const auto s = LowerLeftSpan(name);
+            EXPECT_GE(s.first, 0.f) << name;
+            EXPECT_LE(s.second, height) << name;
+        }
+}

@@ -223,6 +223,21 @@ TEST_F(StockList, EveryHeldKindUpToThreeHundredGetsARow)
     EXPECT_FALSE(spawner->hasMore);
 }
 
+// The line beside the rows says the stock is empty while no kind is held,
+// and goes with the first row.
+TEST_F(StockList, AnEmptyStockShowsItsLineBesideTheRows)
+{
+    Ref<GameObject> note = Make("Stock Empty", ui->extraPanelC);
+    note->SetActive(false);
+    spawner->Build();
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_TRUE(note->get_activeSelf());
+    (*Save()->counts1002)[40] = 1;
+    spawner->Build();
+    EXPECT_EQ(Listed(), (std::vector<int>{40}));
+    EXPECT_FALSE(note->get_activeSelf());
+}
+
 TEST_F(StockList, ElevenRowsSetTheMoreFlagAndTenDoNot)
 {
     for (int k = 1; k <= 10; ++k)
