@@ -1776,6 +1776,8 @@ TEST_F(ScreenRun, TheBattleViewInGerman)
     EXPECT_EQ(ShownText(run, 1, "/Battle View Close Label"), "Schließen");
     EXPECT_EQ(ShownText(run, 2, "/Result Close Label"), "Schließen");
     EXPECT_EQ(ShownText(run, 2, "/Result Run Again Label"), "Wiederholen");
+    // A stat gone up is marked as risen ("HOCH" read as "high").
+    EXPECT_EQ(ShownText(run, 2, "/Result Level Up 2"), "GESTIEGEN");
     if (!HasFailure())
         fs::remove_all(run.root);
 }
@@ -1961,6 +1963,21 @@ TEST_F(ScreenRun, TheBattleViewsLanesAndResults)
     }
     EXPECT_GT(popup, 0) << "the pop-up shows";
     EXPECT_GT(panel, 6) << "the panel's texts show";
+    // The view's Close stands in the band above the lanes (boxes count up
+    // from the screen's foot): the view's middle is the screen's (375) at two
+    // pixels a unit, lane 0's back reaches 159 units above it, to 375 + 318 =
+    // 693; the money box ends at x 24 + 300 = 324 and the achievement pop-up
+    // slides in from x 575.
+    for (const char* at : {"battle-idle", "battle-result"})
+    {
+        const size_t report = size_t(std::find(names.begin(), names.end(), at) - names.begin()) + 1;
+        const std::array<int, 4> close = ImageBox(run, report, "Battle View/Battle Canvas/Battle View Close");
+        EXPECT_GT(close[2], close[0]) << at << ": the view's Close is not drawn";
+        EXPECT_LE(close[3], 750) << at;
+        EXPECT_GE(close[1], 693) << at << ": the view's Close lies on lane 0's strip";
+        EXPECT_GT(close[0], 324) << at << ": the view's Close lies on the money box";
+        EXPECT_LT(close[2], 575) << at << ": the view's Close lies under the achievement pop-up";
+    }
     // Both result panels name their six stat rows, in the player's language
     // (English here: texts 314 to 319 of the master texts).
     const std::vector<std::string> statNames = {"HP", "Strength", "Skill", "Spirit", "Guard", "Fortune"};
