@@ -1577,12 +1577,20 @@ TEST_F(ScreenRun, AKindsDetailWithItsMaterials)
     std::string script = "wait \"money text\" 200\n" + Tap(184, 112, 30) + "wait \"window 6\" open\n";
     script += Tap(116, 142, 10) + "+30 key up f12\n";
     script += Expand("shot kind-detail\n", names);
+    // The button at the line's end (design (82, -62) in the detail, view
+    // (533, 259)) lists where the material is found.
+    script += Tap(533, 259, 10) + "+30 key up f12\n";
+    script += Expand("shot kind-material-where\n", names);
     const ProbeRun run = GameRun("kind-detail", script, "herbs");
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'r', number);
     ExpectSound(run, screens);
     // The detail showed a material line, so its icon was read against it.
     EXPECT_NE(ShownText(run, 1, "/Menu Material Name 0"), "") << "no material line in the detail";
+    // Each line's button says what it does, in the task list's word.
+    EXPECT_EQ(ShownText(run, 1, "/Menu Material Info 0 Label"), "Where?");
+    EXPECT_EQ(ShownText(run, 1, "/Menu Material Info 1 Label"), "Where?");
+    EXPECT_EQ(ShownText(run, 2, "/Message Window/Message Title"), "Where to find it");
     if (!HasFailure())
         fs::remove_all(run.root);
 }
