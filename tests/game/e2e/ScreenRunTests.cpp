@@ -995,7 +995,7 @@ TEST_F(ScreenRun, TheOpeningWatchedThrough)
 // The game scene's windows: the menu bar's buttons (view x 427.5 + 35 i,
 // y 310), each window closed by its own Close; the roster's
 // skill tab; a workshop's menu; the battle view, closed by its own Close
-// (433, 34); the pause menu and its save message.
+// (229, 15); the pause menu and its save message.
 TEST_F(ScreenRun, TheGameScenesWindows)
 {
     std::vector<std::string> names;
@@ -1023,13 +1023,21 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     script += Tap(637, 310, 20);
     script += Expand("shot battle-view\n", names);
     // The field plot (design (-150, 75)) opens its menu on the ores' tab.
-    script += Tap(433, 34, 5) + Tap(184, 112, 30) + "wait \"window 6\" open\n";
+    script += Tap(229, 15, 5) + Tap(184, 112, 30) + "wait \"window 6\" open\n";
     script += Expand("shot workshop-menu\n", names);
     // Its Close (design (224, 144)), then the pause button.
     script += Tap(558, 43, 5) + "wait \"window 6\" closed\n" + Tap(590, 26, 30);
     script += Expand("shot pause\n", names);
     script += Tap(333, 140) + "wait \"pause message\" Saved.\n";
     script += Expand("shot saved\n", names);
+    // The message's OK (view (333, 297)), then the menu's Quit and Title
+    // (view (333, 220) and (333, 180)), each question put away by its
+    // Cancel (view (333, 265)).
+    script += Tap(333, 297) + Tap(333, 220, 20);
+    script += Expand("shot quit-question\n", names);
+    script += Tap(333, 265) + Tap(333, 180, 20);
+    script += Expand("shot title-question\n", names);
+    script += Tap(333, 265);
     const ProbeRun run = GameRun("windows", script, "stocked");
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'c', number);
@@ -1055,6 +1063,14 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     EXPECT_EQ(shownAt("stock", "/Stock Row(Clone)/Stock Row Name"),
               (std::vector<std::string>{"Corane Ore", "Dunyx Ore", "Eskium Ore", "Gallumhu Herb"}));
     EXPECT_EQ(shownAt("stock", "/Stock Row(Clone)/Stock Row Count"), (std::vector<std::string>{"2", "3", "4", "6"}));
+    // The pause menu's questions before the game is left say, under their
+    // heading, that the game is saved first.
+    EXPECT_EQ(shownAt("quit-question", "/Pause Confirm Quit Question"), (std::vector<std::string>{"Quit"}));
+    EXPECT_EQ(shownAt("quit-question", "/Pause Confirm Quit Body"),
+              (std::vector<std::string>{"Your progress is saved first, then the game closes."}));
+    EXPECT_EQ(shownAt("title-question", "/Pause Confirm Question"), (std::vector<std::string>{"Back to the title"}));
+    EXPECT_EQ(shownAt("title-question", "/Pause Confirm Title Body"),
+              (std::vector<std::string>{"Your progress is saved first, then the title screen opens."}));
     // The stock window keeps clear of the menu bar's collapse button, which
     // the screen's overlay draws over every window.
     const size_t stock = size_t(std::find(names.begin(), names.end(), "stock") - names.begin()) + 1;
@@ -1091,6 +1107,7 @@ TEST_F(ScreenRun, TheGameScenesWindowsInGerman)
                   Tap(windows[i - 1].closeX, windows[i - 1].closeY, 5);
     script += Tap(184, 112, 30) + "wait \"window 6\" open\n" + Expand("shot workshop-menu-de\n", names);
     script += Tap(558, 43, 5) + "wait \"window 6\" closed\n" + Tap(590, 26, 30) + Expand("shot pause-de\n", names);
+    script += Tap(333, 220, 20) + Expand("shot quit-question-de\n", names) + Tap(333, 265);
     const ProbeRun run = GameRun("windows-de", script, "stocked", ORVEX_MENU_SAVE_WRITER, 2);
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'o', number);
@@ -1115,6 +1132,8 @@ TEST_F(ScreenRun, TheGameScenesWindowsInGerman)
         {6, "/Stock Close/Stock Close Label", "Schließen"},
         {8, "/Resume Label", "Weiter"},
         {8, "/Quit Game Label", "Beenden"},
+        {9, "/Pause Confirm Quit Question", "Beenden"},
+        {9, "/Pause Confirm Quit Body", "Dein Fortschritt wird zuerst gespeichert, dann wird das Spiel beendet."},
     };
     for (const auto& l : labels)
         EXPECT_EQ(ShownText(run, l.screen, l.path), l.shown) << names[l.screen - 1] << ": " << l.path;
