@@ -1227,8 +1227,8 @@ set_top_level_part(40, [
     "Follow the guide first: the band says what to tap now. This button lights up when the guide comes to it.",
     "Suivez d'abord le guide : le bandeau dit quoi toucher maintenant. Ce bouton s'allumera quand le guide y "
     "arrivera.",
-    "Folge zuerst der Anleitung: Das Band sagt, was jetzt zu tippen ist. Diese Taste leuchtet auf, sobald die "
-    "Anleitung bei ihr ankommt.",
+    "Folge zuerst der Anleitung: Das Band sagt, was du jetzt tippen sollst. Diese Taste leuchtet auf, wenn sie "
+    "dran ist.",
     "Sigue primero la guía: la banda dice qué tocar ahora. Este botón se encenderá cuando la guía llegue a él.",
 ])
 # Text 26's parts 41 and 42: a battle's meeting line with a foe, which names

@@ -13,6 +13,7 @@
 #include "game/core/platform/PlatformServices.h"
 #include "game/core/texts/TextIds.h"
 #include "game/menus/entries/EntryListView.h"
+#include "game/menus/windows/GuideUnlitButton.h"
 #include "game/menus/workshop/EntryDetailPanel.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSpeedSelector.h"
@@ -229,16 +230,25 @@ void UIManager::SetGuidedMenuState(int32_t mode)
     if (!GuideOn())
         mode = 8;
     guidedModeSet = mode + 1;
-    static constexpr int32_t kGuided[5] = {2, 3, 5, 6, 4};
-    for (int32_t entry : kGuided)
+    // A tap on a button the guided start leaves unlit says why nothing opens.
+    auto sayWhyUnlit = [](const Ref<GameObject>& button)
+    {
+        if (button->GetComponent<GuideUnlitButton>() == nullptr)
+            button->AddComponent<GuideUnlitButton>();
+    };
+    for (int32_t entry : kGuidedEntries)
+    {
+        sayWhyUnlit((*menuButtons)[entry]);
         SetButtonInteractable((*menuButtons)[entry], false);
+    }
+    sayWhyUnlit(fieldButton);
     SetButtonInteractable(fieldButton, false);
     for (const Ref<GameObject>& m :
          {guideMarker1, guideMarker2, guideMarker3, guideMarker4, guideMarker5, guideMarker6})
         m->SetActive(false);
     auto all = [&]
     {
-        for (int32_t entry : kGuided)
+        for (int32_t entry : kGuidedEntries)
             SetButtonInteractable((*menuButtons)[entry], true);
         SetButtonInteractable(fieldButton, true);
     };

@@ -360,7 +360,9 @@ TEST_P(RunDuelMeeting, TheMeetingLineNamesTheFoeWithTheLanguagesLeadAndOpening)
     const MeetingCase& c = GetParam();
     GameState::languageIndex = c.language;
     // Text 26 with its parts 0 to 40 empty, then the lead and the opening.
-    std::string row(41, '|');
+    std::string row;
+    for (int part = 0; part < 41; ++part)
+        row += "|";
     row += std::string(c.lead) + "|" + c.open;
     (*(*GameState::masterData->GetTexts())[26])[c.language] = System::String::FromUtf8(row);
     std::vector<std::string> shown;

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/host/FrameCapture.h"
 #include "tests/game/e2e/ProbeRun.h"
 #include "tests/support/BuildTreePath.h"
@@ -1485,6 +1487,52 @@ TEST_F(ScreenRun, TheGuidesCloseQuestionAndWaitingNoticeInEachLanguage)
         if (!HasFailure())
             fs::remove_all(run.root);
     }
+}
+
+// The guided start's first step (a save at story step 0): the menu bar's
+// task list button (view (462, 310)) stays unlit while the guide's page asks
+// for the shop, and a tap on it says why nothing opens, on the guide's band,
+// in each language (text 26's part 40).
+TEST_F(ScreenRun, AButtonTheGuideHasNotLitYetSaysWhyWhenTapped)
+{
+    const struct
+    {
+        const char* code;
+        int language;
+        const char* notice;
+    } cases[] = {
+        {"en", 0,
+         "Follow the guide first: the band says what to tap now. This button lights up when the guide comes to it."},
+        {"fr", 1,
+         "Suivez d'abord le guide : le bandeau dit quoi toucher maintenant. Ce bouton s'allumera quand le guide y "
+         "arrivera."},
+        {"de", 2,
+         "Folge zuerst der Anleitung: Das Band sagt, was du jetzt tippen sollst. Diese Taste leuchtet auf, wenn sie "
+         "dran ist."},
+        {"es", 3,
+         "Sigue primero la guía: la banda dice qué tocar ahora. Este botón se encenderá cuando la guía llegue a él."},
+    };
+    const std::string slots =
+        (fs::temp_directory_path() / ("orvex-screens-unlit-slots-" + std::to_string(::getpid()))).string();
+    fs::create_directories(slots);
+    std::ofstream(slots + "/slots.json")
+        << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 500, "storyStep": 0}]})";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        std::vector<std::string> names;
+        std::string script = "wait \"story step\" 0\n" + Tap(462, 310, 90) + "+30 key up f12\n";
+        script += Expand(std::string("shot guide-unlit-tap-") + c.code + "\n", names);
+        const ProbeRun run = GameRun(std::string("unlit-") + c.code, script, "'" + slots + "/slots.json'",
+                                     ORVEX_SAVEGEN_PATH, c.language);
+        const std::vector<Screen> screens = Reports(run, names);
+        Keep(run, screens, 'L', number);
+        ExpectSound(run, screens);
+        EXPECT_EQ(ShownText(run, 1, "/Guide Waits Notice/Guide Waits Text"), c.notice);
+        if (!HasFailure())
+            fs::remove_all(run.root);
+    }
+    fs::remove_all(slots);
 }
 
 // The menu bar folded away by its collapse button (view (644, 266)) and
