@@ -1985,6 +1985,24 @@ TEST_F(ScreenRun, ATapOnAFoeOrAFindTheAreaPanelShows)
     EXPECT_NE(ShownText(run, 2, "/Message Title"), "");
     EXPECT_NE(ShownText(run, 3, "/Message Title"), "");
     EXPECT_NE(ShownText(run, 2, "/Message Title"), ShownText(run, 3, "/Message Title"));
+    // The notice's Close stands on a button face, its letters inside it.
+    for (size_t n : {2u, 3u})
+    {
+        SCOPED_TRACE(names[n - 1]);
+        EXPECT_EQ(ShownText(run, n, "/Message Window/Message Footer"), "Close");
+        const std::array<int, 4> face = ImageBox(run, n, "HUD/Message Window/Message Footer Face");
+        ASSERT_GT(face[2], face[0]) << "the Close has no face";
+        int read = 0;
+        for (const TextBox& t : screens[n - 1].boxes)
+            if (t.path == "HUD/Message Window/Message Footer")
+            {
+                ++read;
+                EXPECT_TRUE(t.box[0] >= face[0] && t.box[1] >= face[1] && t.box[2] <= face[2] && t.box[3] <= face[3])
+                    << "the Close's letters " << t.box[0] << " " << t.box[1] << " " << t.box[2] << " " << t.box[3]
+                    << " leave its face " << face[0] << " " << face[1] << " " << face[2] << " " << face[3];
+            }
+        EXPECT_EQ(read, 1);
+    }
     if (!HasFailure())
         fs::remove_all(run.root);
 }
