@@ -571,6 +571,18 @@ TEST_F(ScreenRun, TitleAndSettingsInEachLanguage)
         Keep(run, screens, 'a', number);
         ExpectSound(run, screens);
         EXPECT_EQ(ShownText(run, 3, "/Sub Panel B/Help Title"), c.helpTitle) << l;
+        // Each volume bar lights its track up to its handle's middle: at the
+        // first start's full volume, the bar (design x 310, 330 wide, on the
+        // panel at 67) has its track 5 in from each end, 382 to 702, and its
+        // handle the last 0.15 of it, 654 to 702: lit from 382 to 678.
+        for (const char* bar : {"Music Bar", "Effects Bar"})
+        {
+            const std::string b = bar;
+            const std::array<int, 4> fill =
+                ImageBox(run, 2, "Title UI/Settings Panel/" + b + "/" + b + " Area/" + b + " Fill");
+            EXPECT_NEAR(fill[0], 382, 1) << l << " " << b;
+            EXPECT_NEAR(fill[2], 678, 1) << l << " " << b;
+        }
         // The help panel dims the settings under it, as the other modals
         // do: its dimmer covers the screen and the settings' labels read as
         // under it.
