@@ -1547,6 +1547,55 @@ TEST_F(ScreenRun, AButtonTheGuideHasNotLitYetSaysWhyWhenTapped)
     fs::remove_all(slots);
 }
 
+// The guided start's first step (a save at story step 0, 500 money): the
+// shop's button (view (566, 310)) is marked; once the shop is open the page
+// names its Workbench, and the marker points at that offer's Buy button
+// inside the window, the bar's marker put away under the window; the shop
+// closed (its Close, view (498, 80)), the bar's marker is back on the shop's
+// button.
+TEST_F(ScreenRun, InsideTheOpenShopTheGuidesMarkerPointsAtTheOfferThePageNames)
+{
+    const std::string slots =
+        (fs::temp_directory_path() / ("orvex-screens-shop-marker-slots-" + std::to_string(::getpid()))).string();
+    fs::create_directories(slots);
+    std::ofstream(slots + "/slots.json")
+        << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 500, "storyStep": 0}]})";
+    std::vector<std::string> names;
+    std::string script = "wait \"story step\" 0\n" + Tap(566, 310, 90) + "wait \"window 5\" open\n+30 key up f12\n";
+    script += Expand("shot guide-shop-marker\n", names);
+    script += Tap(498, 80, 10) + "+30 key up f12\n" + Expand("shot guide-shop-closed\n", names);
+    const ProbeRun run = GameRun("shop-marker", script, "'" + slots + "/slots.json'", ORVEX_SAVEGEN_PATH);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'M', number);
+    ExpectSound(run, screens);
+    const std::array<int, 4> none = {0, 0, 0, 0};
+    const std::string bar = "Menu Bar Layer/Menu Bar/Guide Marker 1";
+    std::array<int, 4> inShop = none, buy = none;
+    const std::regex image(R"(screen 1 image (-?\d+) (-?\d+) (-?\d+) (-?\d+) (.*))");
+    std::istringstream lines(run.log);
+    for (std::string l; std::getline(lines, l);)
+        if (std::smatch m; std::regex_match(l, m, image))
+        {
+            const std::array<int, 4> box = {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+            const std::string path = m[5];
+            if (path.size() > 18 && path.compare(path.size() - 18, 18, "/Shop Guide Marker") == 0)
+                inShop = box;
+            else if (path.size() > 13 && path.compare(path.size() - 13, 13, "/Shop Offer 2") == 0)
+                buy = box;
+        }
+    ASSERT_NE(inShop, none) << "no marker inside the open shop";
+    ASSERT_NE(buy, none) << "no Workbench offer's Buy button";
+    // The arrow stands just left of the Buy button (4 apart), level with
+    // its middle.
+    EXPECT_NEAR(inShop[2], buy[0] - 4, 2);
+    EXPECT_NEAR((inShop[1] + inShop[3]) / 2, (buy[1] + buy[3]) / 2, 2);
+    EXPECT_EQ(ImageBox(run, 1, bar), none) << "the bar's marker stays on the shop's button under the window";
+    EXPECT_NE(ImageBox(run, 2, bar), none) << "the bar's marker is not back with the shop closed";
+    if (!HasFailure())
+        fs::remove_all(run.root);
+    fs::remove_all(slots);
+}
+
 // The menu bar folded away by its collapse button (view (644, 266)) and
 // brought back: the yard under the folded bar is the yard, with nothing of
 // the bar left along the screen's foot.
