@@ -155,7 +155,10 @@ void ShopScreen::PointGuideAt(int32_t offer)
     Ref<OrvexEngine::Transform> marker = get_transform()->Find(System::String::FromUtf8(kGuideMarkerName));
     if (ui == nullptr || !OrvexEngine::Object::IsAlive(ui->guideMarker1) || marker == nullptr)
         return;
-    marker->get_gameObject()->SetActive(offer >= 0);
+    // The marker's image is lit or not: its object stays active, as the
+    // shop's page may be on its way in or out when this runs.
+    if (Ref<OrvexEngine::UI::UIImage> arrow = marker->GetComponent<OrvexEngine::UI::UIImage>(); arrow != nullptr)
+        arrow->set_enabled(offer >= 0);
     if (offer < 0)
         return;
     // While the shop is open the page names an offer in it: the marker

@@ -13,7 +13,6 @@
 #include "game/core/platform/PlatformServices.h"
 #include "game/core/texts/TextIds.h"
 #include "game/menus/entries/EntryListView.h"
-#include "game/menus/windows/GuideUnlitButton.h"
 #include "game/menus/workshop/EntryDetailPanel.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSpeedSelector.h"
@@ -22,6 +21,7 @@
 #include "game/yard/YardSeam.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
+#include "ui-library/events/EventTrigger.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
@@ -225,16 +225,41 @@ void UIManager::SetButtonInteractable(Ref<GameObject> button, bool on)
     button->GetComponent<OrvexEngine::UI::UIButton>()->SetInteractable(on);
 }
 
+namespace
+{
+// A tap on a guided button: while the guided start leaves it unlit, the
+// guide's band says why nothing opens.
+void SayWhyUnlit(const Ref<OrvexEngine::UI::UIButton>& button)
+{
+    if (button == nullptr || button->GetInteractable() || GuidePager::SwitchedOff())
+        return;
+    Ref<GameSystem> system = GameState::gameSystem;
+    if (!OrvexEngine::Object::IsAlive(system) || !system->GuideBandShown() ||
+        !OrvexEngine::Object::IsAlive(system->popupWindow))
+        return;
+    system->popupWindow->ShowNotice(GameState::TextPart(TextIds::kTopLevel, TextIds::kGuideNotLitYet));
+}
+} // namespace
+
 void UIManager::SetGuidedMenuState(int32_t mode)
 {
     if (!GuideOn())
         mode = 8;
     guidedModeSet = mode + 1;
-    // A tap on a button the guided start leaves unlit says why nothing opens.
+    // A tap on a button the guided start leaves unlit says why nothing opens:
+    // the button itself takes no tap, a trigger beside it hears the click.
     auto sayWhyUnlit = [](const Ref<GameObject>& button)
     {
-        if (button->GetComponent<GuideUnlitButton>() == nullptr)
-            button->AddComponent<GuideUnlitButton>();
+        using namespace OrvexEngine::EventSystems;
+        if (button->GetComponent<EventTrigger>() != nullptr)
+            return;
+        Ref<EventTrigger> trigger = button->AddComponent<EventTrigger>();
+        Ref<TriggerEntry> click = zaltro::New<TriggerEntry>();
+        click->eventKindId = int32_t(TriggerKind::Click);
+        Ref<OrvexEngine::UI::UIButton> face = button->GetComponent<OrvexEngine::UI::UIButton>();
+        click->response->AddListener(zaltro::BindLambda<OrvexEngine::Events::ActionCallback<Ref<EventDataBase>>>(
+            [face](Ref<EventDataBase>) { SayWhyUnlit(face); }));
+        trigger->get_triggers()->Add(click);
     };
     for (int32_t entry : kGuidedEntries)
     {
