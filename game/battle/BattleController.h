@@ -244,6 +244,10 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     // The object of the current position; null past the row.
     Ref<GameObject> CurrentPositionObject();
     static Ref<String> Text(int32_t id);
+    // A battle's exclamation naming WHO and the foe FOE, joined by text
+    // TEXT: "Ada meets a wild Sod Mite!"; the rare foe's and the master's
+    // texts carry their own article.
+    static Ref<String> MeetingLine(Ref<String> who, int32_t text, Ref<String> foe);
 
     // Literals named by role; the position prefabs carry the same tags.
     static constexpr const char* kSortingLayer = "Battle";

@@ -112,7 +112,7 @@ zaltro::Iterator BattleController::EncounterRoutine()
     enemy = zaltro::New<BattlerData>();
     BattlerFactory::FillEnemy(enemy, u);
     const Color red{1.0f, 0.0f, 0.0f, 1.0f};
-    Ref<String> lineEnd = String::FromUtf8(GameState::languageIndex == 1 ? kLineEndFrench : kLineEnd);
+    int32_t meeting = TextIds::kMeets;
     if (u != 0 && u != 100)
     {
         if (position == 9)
@@ -124,8 +124,8 @@ zaltro::Iterator BattleController::EncounterRoutine()
                 text = TextIds::kComesUponTheMaster;
             if (text != 0)
             {
-                GameState::gameSystem->LogColoured(
-                    String::Concat(String::Concat(player->name, Text(text)), enemy->displayName, lineEnd), red);
+                meeting = text;
+                GameState::gameSystem->LogColoured(MeetingLine(player->name, text, enemy->displayName), red);
                 (*menu->slotEntries)[slotIndex] = u;
                 enemy->flagB = true;
                 GameState::soundPlayer->UpdateForBattleSlots();
@@ -136,8 +136,7 @@ zaltro::Iterator BattleController::EncounterRoutine()
         }
     }
     else
-        GameState::gameSystem->LogColoured(
-            String::Concat(String::Concat(player->name, Text(TextIds::kMeets)), enemy->displayName, lineEnd), red);
+        GameState::gameSystem->LogColoured(MeetingLine(player->name, TextIds::kMeets, enemy->displayName), red);
 
     BattlerTraitRules::ApplyStartTraits(enemy);
     SpawnStatusIcon(enemy, object);
@@ -165,9 +164,23 @@ zaltro::Iterator BattleController::EncounterRoutine()
             if (String::Equals((*bestiary)[cell], String::FromUtf8("0")))
                 (*bestiary)[cell] = String::FromUtf8("1");
     }
-    co_yield Run(MessageRoutine(
-        String::Concat(String::Concat(player->displayName, Text(TextIds::kMeets)), enemy->displayName, lineEnd)));
+    co_yield Run(MessageRoutine(MeetingLine(player->displayName, meeting, enemy->displayName)));
     co_yield Run(DuelRoundRoutine());
+}
+
+Ref<System::String> BattleController::MeetingLine(Ref<System::String> who, int32_t text, Ref<System::String> foe)
+{
+    // A foe met in the field is named by its kind ("Sod Mite"), which takes
+    // an article that would need the name's gender in French, German and
+    // Spanish: the words before it name it as a wild creature of the kind
+    // instead ("a wild ", "un monstre sauvage : "). A table without them
+    // reads as before.
+    Ref<String> lead =
+        text == TextIds::kMeets ? GameState::TextPartOrEmpty(TextIds::kTopLevel, TextIds::kMeetsAFoe) : String::Empty();
+    Ref<String> open = GameState::TextPartOrEmpty(TextIds::kTopLevel, TextIds::kExclamationOpen);
+    Ref<String> lineEnd = String::FromUtf8(GameState::languageIndex == 1 ? kLineEndFrench : kLineEnd);
+    Ref<String> named = String::Concat(open, who, Text(text));
+    return String::Concat(named, lead, foe, lineEnd);
 }
 
 bool BattleController::MemberActsFirst(int32_t p, int32_t e)

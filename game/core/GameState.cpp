@@ -149,6 +149,15 @@ Ref<System::String> GameState::TimeHeading(int32_t time, int32_t sentenceText)
     return heading.empty() ? Text(sentenceText) : System::String::FromUtf16(std::u16string(heading));
 }
 
+Ref<System::String> GameState::TextPartOrEmpty(int32_t id, int32_t wanted)
+{
+    const Ref<System::String> all = Text(id);
+    const std::u16string_view text = all.get() ? all->View() : std::u16string_view{};
+    if (wanted < 0 || std::count(text.begin(), text.end(), u'|') < wanted)
+        return System::String::Empty();
+    return TextPart(id, wanted);
+}
+
 Ref<System::String> GameState::TextPart(int32_t id, int32_t wanted)
 {
     const Ref<System::String> all = Text(id);

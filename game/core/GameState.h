@@ -122,6 +122,10 @@ class GameState final : public System::Object
     // fixed, so one row may carry a label and the messages that go with it).
     // A text with fewer parts gives its last.
     static Ref<System::String> TextPart(int32_t id, int32_t part);
+    // Part `part` of text `id`, or empty where the text has fewer parts (a
+    // table written before the part was): for words added to a line that
+    // reads whole without them.
+    static Ref<System::String> TextPartOrEmpty(int32_t id, int32_t part);
     // The time of day as a heading: quarter 0 to 3 (morning to night), 4 late
     // night; text SENTENCETEXT (the same time in a sentence's form) where the
     // table holds no headings.

@@ -152,14 +152,7 @@ void GuidePager::StepPage(int32_t delta)
         if (Ref<GameSystem> system = GameState::gameSystem;
             OrvexEngine::Object::IsAlive(system) && system->OpenGuidePageOnItsWay())
             return;
-        if (OrvexEngine::Object::IsAlive(waitsNotice))
-        {
-            if (OrvexEngine::Object::IsAlive(waitsText))
-                waitsText->SetText(GameState::TextPart(TextIds::kTopLevel, TextIds::kGuidePageWaits));
-            if (OrvexEngine::Object::IsAlive(bodyText))
-                bodyText->get_gameObject()->SetActive(false);
-            waitsNotice->SetActive(true);
-        }
+        ShowNotice(GameState::TextPart(TextIds::kTopLevel, TextIds::kGuidePageWaits));
         return;
     }
     int32_t page = currentPage + delta;
@@ -174,6 +167,17 @@ void GuidePager::RaiseMaxPage(int32_t page)
 {
     if (page > maxPage)
         maxPage = page;
+}
+
+void GuidePager::ShowNotice(Ref<String> text)
+{
+    if (guideOff || !OrvexEngine::Object::IsAlive(waitsNotice))
+        return;
+    if (OrvexEngine::Object::IsAlive(waitsText))
+        waitsText->SetText(text);
+    if (OrvexEngine::Object::IsAlive(bodyText))
+        bodyText->get_gameObject()->SetActive(false);
+    waitsNotice->SetActive(true);
 }
 
 void GuidePager::HideWaitsNotice()

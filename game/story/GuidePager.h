@@ -50,6 +50,10 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     void RaiseMaxPage(int32_t page);
     void ShowExtra();
     void HideExtra();
+    // The notice plate on the band, saying TEXT in place of the page's own
+    // (the next page, or a tap on the notice, takes it away); nothing while
+    // the guide is off.
+    void ShowNotice(Ref<System::String> text);
     // The notice's tap: the notice goes, the page's text comes back.
     void HideWaitsNotice();
     // The log box the pager hid comes back (but while the pause menu, which

@@ -159,7 +159,7 @@ def language_label(words):
 CLEARED_WORDS = ["★ ★ ★"] * 4
 DEFEAT_WORDS = ["✕ ✕ ✕"] * 4
 STOP_WORDS = ["STOP", "ARRÊT", "STOPP", "PARAR"]
-LEVEL_UP_WORDS = ["UP", "NIV+", "HOCH", "SUBE"]
+LEVEL_UP_WORDS = ["UP", "NIV+", "GESTIEGEN", "SUBE"]
 # An empty lane's line: what the lane is and how a run comes onto it.
 IDLE_WORDS = ["Empty lane: send a worker out from the gate.",
               "Couloir vide : envoyez un ouvrier par la porte.",
@@ -455,7 +455,7 @@ def result_window():
             ui("Result Gauge Back" + n, rect(-20, y, 120, 8), [image(colour(0.15, 0.12, 0.18))]),
             ui("Result Gauge" + n, rect(-20, y, 120, 8), [image(colour(0.3, 0.8, 1.0), "ui:gauge/progress", 3, 0.0)]),
             ui("Result Plus" + n, rect(70, y, 50, 16), [text("", 9, colour(0.6, 1, 0.6), 3)]),
-            ui("Result Level Up" + n, rect(110, y, 30, 16),
+            ui("Result Level Up" + n, rect(125, y, 60, 16),
                [text(LEVEL_UP_WORDS[0], 9, colour(0.2, 1, 0.2)), language_label(LEVEL_UP_WORDS)], active=False)]
     # The loot grid's three rows reach down to -114, so the window reaches
     # to -145 and its buttons sit below the third row.
@@ -537,7 +537,9 @@ def battle_view():
         sprite_renderer("ui:gauge/progress", -3, tint=colour(0.05, 0.04, 0.07), size=[720, 420], mode=1)]}
     # The view's root is a plain object the window stack moves; the canvas
     # under it keeps its own rect.
-    canvas = {"name": "Battle Canvas", "rect": rect(0, 0, 2 * LANE_HALF_WIDTH, 320),
+    # It reaches 24 units above and below the lanes: the view's close stands
+    # in the band above them.
+    canvas = {"name": "Battle Canvas", "rect": rect(0, 0, 2 * LANE_HALF_WIDTH, LANES * LANE_HEIGHT + 48),
               "components": [{"class": "Canvas", "fields": {"m_RenderMode": 2, "m_SortingLayerID": 1002,
                                                             "m_SortingOrder": 10}},
                              # Its texts drawn at three pixels a unit, about what the screen shows a unit
@@ -546,9 +548,10 @@ def battle_view():
                              {"script": "GraphicRaycaster"}],
               "children": [area, result_window(),
                            # The view's own way out, beside the battle-view key and the middle
-                           # button: at the top, clear of the money, the speeds and the pause button,
-                           # and wholly inside the canvas (its top edge at 160).
-                           button("Battle View Close", rect(100, 149, 64, 20), "Close",
+                           # button: in the band above the lanes (its foot at 162, the first lane's
+                           # top at 159), right of the money box and left of where the achievement
+                           # pop-up slides in, and wholly inside the canvas (its top edge at 184).
+                           button("Battle View Close", rect(-104, 172, 84, 20), "Close",
                                   ref("Window Stack", "UIManager"), "CloseBattleView", text_id=CLOSE_TEXT)]}
     # The stages' tiles, figures and loot run on past the lanes' ends (a
     # stage is seven tiles long and scrolls to the left): two covers in the

@@ -1239,6 +1239,37 @@ set_top_level_part(24, [
     "Die Hilfe schließen? Sie kommt in diesem Spiel nicht wieder.",
     "¿Cerrar la guía? No volverá en esta partida.",
 ])
+# Text 26's part 40: a tap on a menu-bar button the guide has not lit yet
+# says why nothing opens.
+set_top_level_part(40, [
+    "Follow the guide first: the band says what to tap now. This button lights up when the guide comes to it.",
+    "Suivez d'abord le guide : le bandeau dit quoi toucher maintenant. Ce bouton s'allumera quand le guide y "
+    "arrivera.",
+    "Folge zuerst der Anleitung: Das Band sagt, was du jetzt tippen sollst. Diese Taste leuchtet auf, wenn sie "
+    "dran ist.",
+    "Sigue primero la guía: la banda dice qué tocar ahora. Este botón se encenderá cuando la guía llegue a él.",
+])
+# Text 26's parts 41 and 42: a battle's meeting line with a foe, which names
+# the foe by its kind's own name, so it reads "Ada meets a wild Sod Mite!":
+# the words before the foe's name (after text 67, " meets "), which need no
+# gender of the foe's in any language, and what the line opens with (the
+# Spanish opening mark; the line's end, "!", is the game's).
+set_top_level_part(41, ["a wild ", "un monstre sauvage : ", "ein wildes Wesen: ", "un monstruo salvaje: "])
+set_top_level_part(42, ["", "", "", "¡"])
+# Text 26's parts 43 and 44: the pause menu's questions before the game is
+# left (Quit, Back to the title) say what happens first.
+set_top_level_part(43, [
+    "Your progress is saved first, then the game closes.",
+    "Votre progression est d'abord sauvegardée, puis le jeu se ferme.",
+    "Dein Fortschritt wird zuerst gespeichert, dann wird das Spiel beendet.",
+    "Primero se guarda tu progreso y luego se cierra el juego.",
+])
+set_top_level_part(44, [
+    "Your progress is saved first, then the title screen opens.",
+    "Votre progression est d'abord sauvegardée, puis l'écran titre s'affiche.",
+    "Dein Fortschritt wird zuerst gespeichert, dann erscheint der Titelbildschirm.",
+    "Primero se guarda tu progreso y luego se abre la pantalla de título.",
+])
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
 # No screen reads these rows.

@@ -71,6 +71,10 @@ def image(sprite=None, color=WHITE, sliced=False, filled=False, raycast=True):
     return [{"class": "CanvasRenderer"}, {"script": "UIImage", "fields": fields}]
 
 
+# The task list's word for the places a thing is found, in the four languages.
+WHERE_WORDS = ["Where?", "Où ?", "Wo?", "¿Dónde?"]
+
+
 def text(value="", size=10, color=INK, anchor=4):
     return [{"class": "CanvasRenderer"},
             {"script": "UIText", "fields": {"text": value, "tintColor": color, "receivesRaycasts": False,
@@ -178,11 +182,17 @@ def detail_panel():
         # Below the seventh line and the refinery's gem selector between them.
         materials.append(rect("Menu Material %d" % i, (0, -62 - 16 * i), (190, 15), [], [
             # The icon at half size fits its line (16 apart) and keeps off
-            # the name's first letter; the count ends short of the info button.
+            # the name's first letter; the count ends short of the button
+            # that lists where the material is found, which says so in the
+            # task list's word ("Where?").
             sprite_icon("Menu Material Icon %d" % i, (-86, 0), scale=0.5),
-            rect("Menu Material Name %d" % i, (-20, 0), (110, 15), text("", 8, INK, 3)),
-            rect("Menu Material Count %d" % i, (54, 0), (50, 15), text("", 8, INK, 5)),
-            rect(info, (88, 0), (12, 12), image("menus:new") + button(info, [action(SCREEN, "ShowMaterialSources", i)])),
+            rect("Menu Material Name %d" % i, (-30, 0), (90, 15), text("", 8, INK, 3)),
+            rect("Menu Material Count %d" % i, (36, 0), (44, 15), text("", 8, INK, 5)),
+            rect(info, (82, 0), (44, 14), image("menus:button/normal", sliced=True) +
+                 button(info, [action(SCREEN, "ShowMaterialSources", i)]),
+                 [rect(info + " Label", (0, 0), (44, 14), text(WHERE_WORDS[0], 8, DARK_INK) +
+                       [{"script": "LanguageLabel", "fields": dict(zip(["english", "french", "german", "spanish"],
+                                                                       WHERE_WORDS))}])]),
         ]))
     variant = rect("Menu Variants", (0, -47), (190, 14), [{"script": "VariantSelector",
                                                            "fields": {"nameLabel": comp("Menu Variant Name", "UIText")}}], [

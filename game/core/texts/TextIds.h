@@ -132,6 +132,16 @@ inline constexpr int32_t kGuideMeansTheGateWorker = 28;
 inline constexpr int32_t kGuidePageWaits = 22;
 // The gate's time-of-day arrows with no other time open that way.
 inline constexpr int32_t kNoOtherTimeOpen = 29;
+// A tap on a menu-bar button the guide has not lit yet: why nothing opens.
+inline constexpr int32_t kGuideNotLitYet = 40;
+// A battle's meeting line with a foe: the words between text 67 (" meets ")
+// and the foe's name, and what the line opens with (Spanish "¡").
+inline constexpr int32_t kMeetsAFoe = 41;
+inline constexpr int32_t kExclamationOpen = 42;
+// The pause menu's questions before the game is left: what happens first
+// on Quit and on Back to the title.
+inline constexpr int32_t kQuitSavesFirst = 43;
+inline constexpr int32_t kTitleSavesFirst = 44;
 // The times of day as headings (the area panel's, the catalogue's tabs),
 // ","-joined in quarter order and late night last: a heading starts with a
 // capital where the times inside a sentence do not.

@@ -15,8 +15,11 @@
 #include "game/yard/YardSeam.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
+#include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
+
+namespace Rects = OrvexEngine::UI::RectGeometry;
 
 using namespace TextPieces;
 using namespace WindowControls;
@@ -142,7 +145,39 @@ void ShopScreen::Refresh()
         if (FacilityValue(0, guided) != 0)
             (*offerButtons)[guided]->SetInteractable(false);
     }
+    PointGuideAt(guided >= 0 && (*offerButtons)[guided]->GetInteractable() ? guided : -1);
     SetScrollbarValue(scrollbarObject, 1.0f);
+}
+
+void ShopScreen::PointGuideAt(int32_t offer)
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    Ref<OrvexEngine::Transform> marker = get_transform()->Find(System::String::FromUtf8(kGuideMarkerName));
+    if (ui == nullptr || !OrvexEngine::Object::IsAlive(ui->guideMarker1) || marker == nullptr)
+        return;
+    // The marker's image is lit or not: its object stays active, as the
+    // shop's page may be on its way in or out when this runs.
+    if (Ref<OrvexEngine::UI::UIImage> arrow = marker->GetComponent<OrvexEngine::UI::UIImage>(); arrow != nullptr)
+        arrow->set_enabled(offer >= 0);
+    if (offer < 0)
+        return;
+    // While the shop is open the page names an offer in it: the marker
+    // points at that offer's Buy button from its left, in the row's gap
+    // between the offer's name and the button (above it lies the row before,
+    // right of it the price and a storehouse's icon), and the bar's marker
+    // on the shop's own button, under the open window, is put away.
+    ui->guideMarker1->SetActive(false);
+    const Ref<OrvexEngine::Transform> button = (*offerButtons)[offer]->get_transform();
+    const OrvexEngine::Vector2 at = Rects::AnchoredPosition(button), size = Rects::SizeDelta(button);
+    Rects::SetAnchoredPosition(marker, {at.x - kGuideMarkerGap, at.y + size.y * 0.5f});
+}
+
+void ShopScreen::OnHidden()
+{
+    // The page's marker goes back to the shop's button with the shop closed.
+    Ref<UIManager> ui = GameState::uiManager;
+    if (ui != nullptr && OrvexEngine::Object::IsAlive(ui->guideMarker1) && SaveTables::StoryProgress() <= 49)
+        ui->ShowGuidedMarker();
 }
 
 void ShopScreen::Buy(int32_t offer)
@@ -239,6 +274,7 @@ ZALTRO_CLASS(ShopScreen, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("scrollbarObject", &ShopScreen::scrollbarObject);
     c.Method<&ShopScreen::OnShown>("OnShown");
     c.Method<&ShopScreen::OnShown>("OnEnable"); // shown with its page
+    c.Method<&ShopScreen::OnHidden>("OnDisable");
     c.Method<&ShopScreen::Refresh>("Refresh");
     c.Method<&ShopScreen::Buy>("Buy");
 }

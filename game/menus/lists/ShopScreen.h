@@ -30,6 +30,12 @@ class ShopScreen final : public OrvexEngine::NovaBehaviour
     Ref<OrvexEngine::GameObject> scrollbarObject;
 
     void OnShown();
+    // The shop put away: the guide's marker goes back to the bar.
+    void OnHidden();
+    // The guide's marker on offer OFFER's button, or on none (-1).
+    void PointGuideAt(int32_t offer);
+    static constexpr const char* kGuideMarkerName = "Shop Guide Marker";
+    static constexpr float kGuideMarkerGap = 4.0f;
     void Refresh();
     void Buy(int32_t offer);
 

@@ -21,6 +21,7 @@
 #include "game/yard/YardSeam.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
+#include "ui-library/events/EventTrigger.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
@@ -224,21 +225,55 @@ void UIManager::SetButtonInteractable(Ref<GameObject> button, bool on)
     button->GetComponent<OrvexEngine::UI::UIButton>()->SetInteractable(on);
 }
 
+namespace
+{
+// A tap on a guided button: while the guided start leaves it unlit, the
+// guide's band says why nothing opens.
+void SayWhyUnlit(const Ref<OrvexEngine::UI::UIButton>& button)
+{
+    if (button == nullptr || button->GetInteractable() || GuidePager::SwitchedOff())
+        return;
+    Ref<GameSystem> system = GameState::gameSystem;
+    if (!OrvexEngine::Object::IsAlive(system) || !system->GuideBandShown() ||
+        !OrvexEngine::Object::IsAlive(system->popupWindow))
+        return;
+    system->popupWindow->ShowNotice(GameState::TextPart(TextIds::kTopLevel, TextIds::kGuideNotLitYet));
+}
+} // namespace
+
 void UIManager::SetGuidedMenuState(int32_t mode)
 {
     if (!GuideOn())
         mode = 8;
     guidedModeSet = mode + 1;
-    static constexpr int32_t kGuided[5] = {2, 3, 5, 6, 4};
-    for (int32_t entry : kGuided)
+    // A tap on a button the guided start leaves unlit says why nothing opens:
+    // the button itself takes no tap, a trigger beside it hears the click.
+    auto sayWhyUnlit = [](const Ref<GameObject>& button)
+    {
+        using namespace OrvexEngine::EventSystems;
+        if (button->GetComponent<EventTrigger>() != nullptr)
+            return;
+        Ref<EventTrigger> trigger = button->AddComponent<EventTrigger>();
+        Ref<TriggerEntry> click = zaltro::New<TriggerEntry>();
+        click->eventKindId = int32_t(TriggerKind::Click);
+        Ref<OrvexEngine::UI::UIButton> face = button->GetComponent<OrvexEngine::UI::UIButton>();
+        click->response->AddListener(zaltro::BindLambda<OrvexEngine::Events::ActionCallback<Ref<EventDataBase>>>(
+            [face](Ref<EventDataBase>) { SayWhyUnlit(face); }));
+        trigger->get_triggers()->Add(click);
+    };
+    for (int32_t entry : kGuidedEntries)
+    {
+        sayWhyUnlit((*menuButtons)[entry]);
         SetButtonInteractable((*menuButtons)[entry], false);
+    }
+    sayWhyUnlit(fieldButton);
     SetButtonInteractable(fieldButton, false);
     for (const Ref<GameObject>& m :
          {guideMarker1, guideMarker2, guideMarker3, guideMarker4, guideMarker5, guideMarker6})
         m->SetActive(false);
     auto all = [&]
     {
-        for (int32_t entry : kGuided)
+        for (int32_t entry : kGuidedEntries)
             SetButtonInteractable((*menuButtons)[entry], true);
         SetButtonInteractable(fieldButton, true);
     };

@@ -130,6 +130,8 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     void CloseMenuWindows();
     void HandleEscape();
     // ---- guided state and collapse
+    // The menu-bar buttons the guided start lights one at a time.
+    static constexpr int32_t kGuidedEntries[5] = {2, 3, 5, 6, 4};
     void SetGuidedMenuState(int32_t mode);
     void ToggleMenuCollapse();
     // The bar's markers follow its fold: hidden (and remembered) while it

@@ -339,6 +339,54 @@ TEST_F(RunDuel, InFrenchTheMeetingLineSetsItsMarkAfterASpace)
     EXPECT_EQ(shown[1], "<b>Member3</b>T67L1<b>Mon120L1</b>\u00a0!");
 }
 
+// A foe met in the field is named as a wild creature of its kind, by the
+// words of text 26's part 41 between " meets " and its name, and the line
+// opens with part 42 (Spanish "¡"); a table without those parts (the
+// fixture's own) reads as before, in the tests above.
+struct MeetingCase
+{
+    int language;
+    const char* lead;
+    const char* open;
+    const char* shown;
+};
+
+class RunDuelMeeting : public RunDuel, public ::testing::WithParamInterface<MeetingCase>
+{
+};
+
+TEST_P(RunDuelMeeting, TheMeetingLineNamesTheFoeWithTheLanguagesLeadAndOpening)
+{
+    const MeetingCase& c = GetParam();
+    GameState::languageIndex = c.language;
+    // Text 26 with its parts 0 to 40 empty, then the lead and the opening.
+    std::string row;
+    for (int part = 0; part < 41; ++part)
+        row += "|";
+    row += std::string(c.lead) + "|" + c.open;
+    (*(*GameState::masterData->GetTexts())[26])[c.language] = System::String::FromUtf8(row);
+    std::vector<std::string> shown;
+    updates.push_back(
+        [&]
+        {
+            if (shown.empty() || shown.back() != Message(0))
+                shown.push_back(Message(0));
+        });
+    StartRun(0);
+    RunFor(3.0);
+    updates.clear();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[1], c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RunDuelMeeting,
+                         ::testing::Values(MeetingCase{0, "a wild ", "", "<b>Member3</b>T67L0a wild <b>Mon120L0</b>!"},
+                                           MeetingCase{
+                                               1, "un monstre sauvage : ", "",
+                                               "<b>Member3</b>T67L1un monstre sauvage : <b>Mon120L1</b>\u00a0!"},
+                                           MeetingCase{3, "un monstruo salvaje: ", "¡",
+                                                       "¡<b>Member3</b>T67L3un monstruo salvaje: <b>Mon120L3</b>!"}));
+
 class RunDuelFirstBlow : public RunDuel
 {
 protected:

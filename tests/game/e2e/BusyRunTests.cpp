@@ -91,7 +91,7 @@ std::string BusyScript()
     } windows[] = {{"pause menu", "open", "closed", 333, 100}, // Resume
                    {"entry list", "open", "closed", 568, 56},  {"window 1", "open", "closed", 497, 79},
                    {"window 4", "open", "closed", 497, 79},    {"window 5", "open", "closed", 498, 79},
-                   {"stock panel", "open", "closed", 596, 44}, {"battle view", "open", "closed", 431, 33}};
+                   {"stock panel", "open", "closed", 596, 44}, {"battle view", "open", "closed", 229, 15}};
     for (int k = 0; k < 7; ++k)
     {
         const auto& w = windows[k];

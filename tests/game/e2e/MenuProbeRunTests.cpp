@@ -410,8 +410,8 @@ constexpr const char* kBarButtons = "wait \"story step\" 50\n"
                                     "+10 touch down 0 637 310\n" // button 6
                                     "+2 touch up 0 637 310\n"
                                     "wait \"battle view\" open\n"
-                                    "+10 touch down 0 433 34\n" // the battle view's Close
-                                    "+2 touch up 0 433 34\n"
+                                    "+10 touch down 0 229 15\n" // the battle view's Close
+                                    "+2 touch up 0 229 15\n"
                                     "wait \"battle view\" closed\n"
                                     "+10 touch down 0 427 310\n" // button 0
                                     "+2 touch up 0 427 310\n"

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/host/FrameCapture.h"
 #include "tests/game/e2e/ProbeRun.h"
 #include "tests/support/BuildTreePath.h"
@@ -641,6 +643,18 @@ TEST_F(ScreenRun, TitleAndSettingsInEachLanguage)
         Keep(run, screens, 'a', number);
         ExpectSound(run, screens);
         EXPECT_EQ(ShownText(run, 3, "/Sub Panel B/Help Title"), c.helpTitle) << l;
+        // Each volume bar lights its track up to its handle's middle: at the
+        // first start's full volume, the bar (design x 310, 330 wide, on the
+        // panel at 67) has its track 5 in from each end, 382 to 702, and its
+        // handle the last 0.15 of it, 654 to 702: lit from 382 to 678.
+        for (const char* bar : {"Music Bar", "Effects Bar"})
+        {
+            const std::string b = bar;
+            const std::array<int, 4> fill =
+                ImageBox(run, 2, "Title UI/Settings Panel/" + b + "/" + b + " Area/" + b + " Fill");
+            EXPECT_NEAR(fill[0], 382, 1) << l << " " << b;
+            EXPECT_NEAR(fill[2], 678, 1) << l << " " << b;
+        }
         // The help panel dims the settings under it, as the other modals
         // do: its dimmer covers the screen and the settings' labels read as
         // under it.
@@ -1071,7 +1085,7 @@ TEST_F(ScreenRun, TheOpeningWatchedThrough)
 // The game scene's windows: the menu bar's buttons (view x 427.5 + 35 i,
 // y 310), each window closed by its own Close; the roster's
 // skill tab; a workshop's menu; the battle view, closed by its own Close
-// (433, 34); the pause menu and its save message.
+// (229, 15); the pause menu and its save message.
 TEST_F(ScreenRun, TheGameScenesWindows)
 {
     std::vector<std::string> names;
@@ -1099,13 +1113,21 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     script += Tap(637, 310, 20);
     script += Expand("shot battle-view\n", names);
     // The field plot (design (-150, 75)) opens its menu on the ores' tab.
-    script += Tap(433, 34, 5) + Tap(184, 112, 30) + "wait \"window 6\" open\n";
+    script += Tap(229, 15, 5) + Tap(184, 112, 30) + "wait \"window 6\" open\n";
     script += Expand("shot workshop-menu\n", names);
     // Its Close (design (224, 144)), then the pause button.
     script += Tap(558, 43, 5) + "wait \"window 6\" closed\n" + Tap(590, 26, 30);
     script += Expand("shot pause\n", names);
     script += Tap(333, 140) + "wait \"pause message\" Saved.\n";
     script += Expand("shot saved\n", names);
+    // The message's OK (view (333, 297)), then the menu's Quit and Title
+    // (view (333, 220) and (333, 180)), each question put away by its
+    // Cancel (view (333, 265)).
+    script += Tap(333, 297) + Tap(333, 220, 20);
+    script += Expand("shot quit-question\n", names);
+    script += Tap(333, 265) + Tap(333, 180, 20);
+    script += Expand("shot title-question\n", names);
+    script += Tap(333, 265);
     const ProbeRun run = GameRun("windows", script, "stocked");
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'c', number);
@@ -1131,6 +1153,14 @@ TEST_F(ScreenRun, TheGameScenesWindows)
     EXPECT_EQ(shownAt("stock", "/Stock Row(Clone)/Stock Row Name"),
               (std::vector<std::string>{"Corane Ore", "Dunyx Ore", "Eskium Ore", "Gallumhu Herb"}));
     EXPECT_EQ(shownAt("stock", "/Stock Row(Clone)/Stock Row Count"), (std::vector<std::string>{"2", "3", "4", "6"}));
+    // The pause menu's questions before the game is left say, under their
+    // heading, that the game is saved first.
+    EXPECT_EQ(shownAt("quit-question", "/Pause Confirm Quit Question"), (std::vector<std::string>{"Quit"}));
+    EXPECT_EQ(shownAt("quit-question", "/Pause Confirm Quit Body"),
+              (std::vector<std::string>{"Your progress is saved first, then the game closes."}));
+    EXPECT_EQ(shownAt("title-question", "/Pause Confirm Question"), (std::vector<std::string>{"Back to the title"}));
+    EXPECT_EQ(shownAt("title-question", "/Pause Confirm Title Body"),
+              (std::vector<std::string>{"Your progress is saved first, then the title screen opens."}));
     // The stock window keeps clear of the menu bar's collapse button, which
     // the screen's overlay draws over every window.
     const size_t stock = size_t(std::find(names.begin(), names.end(), "stock") - names.begin()) + 1;
@@ -1167,6 +1197,7 @@ TEST_F(ScreenRun, TheGameScenesWindowsInGerman)
                   Tap(windows[i - 1].closeX, windows[i - 1].closeY, 5);
     script += Tap(184, 112, 30) + "wait \"window 6\" open\n" + Expand("shot workshop-menu-de\n", names);
     script += Tap(558, 43, 5) + "wait \"window 6\" closed\n" + Tap(590, 26, 30) + Expand("shot pause-de\n", names);
+    script += Tap(333, 220, 20) + Expand("shot quit-question-de\n", names) + Tap(333, 265);
     const ProbeRun run = GameRun("windows-de", script, "stocked", ORVEX_MENU_SAVE_WRITER, 2);
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'o', number);
@@ -1191,6 +1222,8 @@ TEST_F(ScreenRun, TheGameScenesWindowsInGerman)
         {6, "/Stock Close/Stock Close Label", "Schließen"},
         {8, "/Resume Label", "Weiter"},
         {8, "/Quit Game Label", "Beenden"},
+        {9, "/Pause Confirm Quit Question", "Beenden"},
+        {9, "/Pause Confirm Quit Body", "Dein Fortschritt wird zuerst gespeichert, dann wird das Spiel beendet."},
     };
     for (const auto& l : labels)
         EXPECT_EQ(ShownText(run, l.screen, l.path), l.shown) << names[l.screen - 1] << ": " << l.path;
@@ -1544,6 +1577,101 @@ TEST_F(ScreenRun, TheGuidesCloseQuestionAndWaitingNoticeInEachLanguage)
     }
 }
 
+// The guided start's first step (a save at story step 0): the menu bar's
+// task list button (view (462, 310)) stays unlit while the guide's page asks
+// for the shop, and a tap on it says why nothing opens, on the guide's band,
+// in each language (text 26's part 40).
+TEST_F(ScreenRun, AButtonTheGuideHasNotLitYetSaysWhyWhenTapped)
+{
+    const struct
+    {
+        const char* code;
+        int language;
+        const char* notice;
+    } cases[] = {
+        {"en", 0,
+         "Follow the guide first: the band says what to tap now. This button lights up when the guide comes to it."},
+        {"fr", 1,
+         "Suivez d'abord le guide : le bandeau dit quoi toucher maintenant. Ce bouton s'allumera quand le guide y "
+         "arrivera."},
+        {"de", 2,
+         "Folge zuerst der Anleitung: Das Band sagt, was du jetzt tippen sollst. Diese Taste leuchtet auf, wenn sie "
+         "dran ist."},
+        {"es", 3,
+         "Sigue primero la guía: la banda dice qué tocar ahora. Este botón se encenderá cuando la guía llegue a él."},
+    };
+    const std::string slots =
+        (fs::temp_directory_path() / ("orvex-screens-unlit-slots-" + std::to_string(::getpid()))).string();
+    fs::create_directories(slots);
+    std::ofstream(slots + "/slots.json")
+        << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 500, "storyStep": 0}]})";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        std::vector<std::string> names;
+        std::string script = "wait \"story step\" 0\n" + Tap(462, 310, 90) + "+30 key up f12\n";
+        script += Expand(std::string("shot guide-unlit-tap-") + c.code + "\n", names);
+        const ProbeRun run = GameRun(std::string("unlit-") + c.code, script, "'" + slots + "/slots.json'",
+                                     ORVEX_SAVEGEN_PATH, c.language);
+        const std::vector<Screen> screens = Reports(run, names);
+        Keep(run, screens, 'L', number);
+        ExpectSound(run, screens);
+        EXPECT_EQ(ShownText(run, 1, "/Guide Waits Notice/Guide Waits Text"), c.notice);
+        if (!HasFailure())
+            fs::remove_all(run.root);
+    }
+    fs::remove_all(slots);
+}
+
+// The guided start's first step (a save at story step 0, 500 money): the
+// shop's button (view (566, 310)) is marked; once the shop is open the page
+// names its Workbench, and the marker points at that offer's Buy button
+// inside the window, the bar's marker put away under the window; the shop
+// closed (its Close, view (498, 80)), the bar's marker is back on the shop's
+// button.
+TEST_F(ScreenRun, InsideTheOpenShopTheGuidesMarkerPointsAtTheOfferThePageNames)
+{
+    const std::string slots =
+        (fs::temp_directory_path() / ("orvex-screens-shop-marker-slots-" + std::to_string(::getpid()))).string();
+    fs::create_directories(slots);
+    std::ofstream(slots + "/slots.json")
+        << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 500, "storyStep": 0}]})";
+    std::vector<std::string> names;
+    std::string script = "wait \"story step\" 0\n" + Tap(566, 310, 90) + "wait \"window 5\" open\n+30 key up f12\n";
+    script += Expand("shot guide-shop-marker\n", names);
+    script += Tap(498, 80, 10) + "+30 key up f12\n" + Expand("shot guide-shop-closed\n", names);
+    const ProbeRun run = GameRun("shop-marker", script, "'" + slots + "/slots.json'", ORVEX_SAVEGEN_PATH);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'M', number);
+    ExpectSound(run, screens);
+    const std::array<int, 4> none = {0, 0, 0, 0};
+    const std::string bar = "Menu Bar Layer/Menu Bar/Guide Marker 1";
+    std::array<int, 4> inShop = none, buy = none;
+    const std::regex image(R"(screen 1 image (-?\d+) (-?\d+) (-?\d+) (-?\d+) (.*))");
+    std::istringstream lines(run.log);
+    for (std::string l; std::getline(lines, l);)
+        if (std::smatch m; std::regex_match(l, m, image))
+        {
+            const std::array<int, 4> box = {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+            const std::string path = m[5];
+            if (path.size() > 18 && path.compare(path.size() - 18, 18, "/Shop Guide Marker") == 0)
+                inShop = box;
+            else if (path.size() > 13 && path.compare(path.size() - 13, 13, "/Shop Offer 2") == 0)
+                buy = box;
+        }
+    ASSERT_NE(inShop, none) << "no marker inside the open shop";
+    ASSERT_NE(buy, none) << "no Workbench offer's Buy button";
+    // The arrow stands just left of the Buy button (4 apart), level with
+    // its middle.
+    EXPECT_NEAR(inShop[2], buy[0] - 4, 2);
+    EXPECT_NEAR((inShop[1] + inShop[3]) / 2, (buy[1] + buy[3]) / 2, 2);
+    EXPECT_EQ(ImageBox(run, 1, bar), none) << "the bar's marker stays on the shop's button under the window";
+    EXPECT_NE(ImageBox(run, 2, bar), none) << "the bar's marker is not back with the shop closed";
+    if (!HasFailure())
+        fs::remove_all(run.root);
+    fs::remove_all(slots);
+}
+
 // The menu bar folded away by its collapse button (view (644, 266)) and
 // brought back: the yard under the folded bar is the yard, with nothing of
 // the bar left along the screen's foot.
@@ -1653,12 +1781,20 @@ TEST_F(ScreenRun, AKindsDetailWithItsMaterials)
     std::string script = "wait \"money text\" 200\n" + Tap(184, 112, 30) + "wait \"window 6\" open\n";
     script += Tap(116, 142, 10) + "+30 key up f12\n";
     script += Expand("shot kind-detail\n", names);
+    // The button at the line's end (design (82, -62) in the detail, view
+    // (533, 259)) lists where the material is found.
+    script += Tap(533, 259, 10) + "+30 key up f12\n";
+    script += Expand("shot kind-material-where\n", names);
     const ProbeRun run = GameRun("kind-detail", script, "herbs");
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'r', number);
     ExpectSound(run, screens);
     // The detail showed a material line, so its icon was read against it.
     EXPECT_NE(ShownText(run, 1, "/Menu Material Name 0"), "") << "no material line in the detail";
+    // Each line's button says what it does, in the task list's word.
+    EXPECT_EQ(ShownText(run, 1, "/Menu Material Info 0 Label"), "Where?");
+    EXPECT_EQ(ShownText(run, 1, "/Menu Material Info 1 Label"), "Where?");
+    EXPECT_EQ(ShownText(run, 2, "/Message Window/Message Title"), "Where to find it");
     if (!HasFailure())
         fs::remove_all(run.root);
 }
@@ -1852,6 +1988,8 @@ TEST_F(ScreenRun, TheBattleViewInGerman)
     EXPECT_EQ(ShownText(run, 1, "/Battle View Close Label"), "Schließen");
     EXPECT_EQ(ShownText(run, 2, "/Result Close Label"), "Schließen");
     EXPECT_EQ(ShownText(run, 2, "/Result Run Again Label"), "Wiederholen");
+    // A stat gone up is marked as risen ("HOCH" read as "high").
+    EXPECT_EQ(ShownText(run, 2, "/Result Level Up 2"), "GESTIEGEN");
     if (!HasFailure())
         fs::remove_all(run.root);
 }
@@ -1984,6 +2122,24 @@ TEST_F(ScreenRun, ATapOnAFoeOrAFindTheAreaPanelShows)
     EXPECT_NE(ShownText(run, 2, "/Message Title"), "");
     EXPECT_NE(ShownText(run, 3, "/Message Title"), "");
     EXPECT_NE(ShownText(run, 2, "/Message Title"), ShownText(run, 3, "/Message Title"));
+    // The notice's Close stands on a button face, its letters inside it.
+    for (size_t n : {2u, 3u})
+    {
+        SCOPED_TRACE(names[n - 1]);
+        EXPECT_EQ(ShownText(run, n, "/Message Window/Message Footer"), "Close");
+        const std::array<int, 4> face = ImageBox(run, n, "HUD/Message Window/Message Footer Face");
+        ASSERT_GT(face[2], face[0]) << "the Close has no face";
+        int read = 0;
+        for (const TextBox& t : screens[n - 1].boxes)
+            if (t.path == "HUD/Message Window/Message Footer")
+            {
+                ++read;
+                EXPECT_TRUE(t.box[0] >= face[0] && t.box[1] >= face[1] && t.box[2] <= face[2] && t.box[3] <= face[3])
+                    << "the Close's letters " << t.box[0] << " " << t.box[1] << " " << t.box[2] << " " << t.box[3]
+                    << " leave its face " << face[0] << " " << face[1] << " " << face[2] << " " << face[3];
+            }
+        EXPECT_EQ(read, 1);
+    }
     if (!HasFailure())
         fs::remove_all(run.root);
 }
@@ -2037,6 +2193,21 @@ TEST_F(ScreenRun, TheBattleViewsLanesAndResults)
     }
     EXPECT_GT(popup, 0) << "the pop-up shows";
     EXPECT_GT(panel, 6) << "the panel's texts show";
+    // The view's Close stands in the band above the lanes (boxes count up
+    // from the screen's foot): the view's middle is the screen's (375) at two
+    // pixels a unit, lane 0's back reaches 159 units above it, to 375 + 318 =
+    // 693; the money box ends at x 24 + 300 = 324 and the achievement pop-up
+    // slides in from x 575.
+    for (const char* at : {"battle-idle", "battle-result"})
+    {
+        const size_t report = size_t(std::find(names.begin(), names.end(), at) - names.begin()) + 1;
+        const std::array<int, 4> close = ImageBox(run, report, "Battle View/Battle Canvas/Battle View Close");
+        EXPECT_GT(close[2], close[0]) << at << ": the view's Close is not drawn";
+        EXPECT_LE(close[3], 750) << at;
+        EXPECT_GE(close[1], 693) << at << ": the view's Close lies on lane 0's strip";
+        EXPECT_GT(close[0], 324) << at << ": the view's Close lies on the money box";
+        EXPECT_LT(close[2], 575) << at << ": the view's Close lies under the achievement pop-up";
+    }
     // Both result panels name their six stat rows, in the player's language
     // (English here: texts 314 to 319 of the master texts).
     const std::vector<std::string> statNames = {"HP", "Strength", "Skill", "Spirit", "Guard", "Fortune"};

@@ -323,4 +323,41 @@ TEST(MasterNames, AnOffersStatAndTheWayBackToTheTitleReadAsANativeWritesThem)
     };
     for (const Case& w : cases)
         EXPECT_EQ(t.Cell("texts", w.id, w.column), w.text) << w.id << " " << w.column;
+
+// A battle's meeting line with a field foe: the member's name, text 67, the
+// words of text 26's part 41 and the foe's kind's name, opened by part 42
+// and closed by the game's mark (French sets it after a no-break space).
+// Each reads as its language's sentence, the foe named with no article its
+// gender would choose.
+TEST(MasterNames, AFoeMetInTheFieldIsNamedAsAWildCreatureOfItsKind)
+{
+    const Tables t;
+    const struct
+    {
+        const char* text;
+        const char* name;
+        const char* end;
+        const char* line;
+    } cases[] = {
+        {"text_en", "name_en", "!", "Ada meets a wild Sod Mite!"},
+        {"text_fr", "name_fr", "\u00a0!", "Ada rencontre un monstre sauvage : Mite des mottes\u00a0!"},
+        {"text_de", "name_de", "!", "Ada trifft auf ein wildes Wesen: Sodenmilbe!"},
+        {"text_es", "name_es", "!", "¡Ada encuentra un monstruo salvaje: Ácaro del césped!"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string all = t.Cell("texts", 26, c.text);
+        std::vector<std::string> parts;
+        for (size_t from = 0;;)
+        {
+            const size_t bar = all.find('|', from);
+            parts.push_back(all.substr(from, bar == std::string::npos ? bar : bar - from));
+            if (bar == std::string::npos)
+                break;
+            from = bar + 1;
+        }
+        ASSERT_GT(parts.size(), 42u) << c.text;
+        EXPECT_EQ(parts[42] + "Ada" + t.Cell("texts", 67, c.text) + parts[41] + t.Cell("units", 2, c.name) + c.end,
+                  c.line);
+    }
 }

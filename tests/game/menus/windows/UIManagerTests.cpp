@@ -19,11 +19,14 @@
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSpeedSelector.h"
 #include "game/scene/GameSystem.h"
+#include "game/story/StorySeam.h"
 #include "tests/support/game/FieldFixture.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
+#include "ui-library/events/EventDispatch.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/MeshEffects.h"
+#include "ui-library/text/UIText.h"
 
 namespace
 {
@@ -134,6 +137,64 @@ TEST_F(WindowLayer, TheGuidedModesSetTheButtonsAndMarkers)
             EXPECT_EQ(Buttons(), guideOff ? "23456F" : c.buttons) << c.mode << " " << guideOff;
             EXPECT_EQ(Markers(), guideOff ? "------" : c.markers) << c.mode << " " << guideOff;
         }
+}
+
+// A tap on a menu-bar button the guided start leaves unlit (greyed) says
+// why nothing opens, on the guide's band: its notice shows text 26's part
+// 40 and the page's text steps aside. A lit button, a tap with the guide
+// off or with its band hidden leaves the band's page as it was.
+TEST_F(WindowLayer, ATapOnAButtonTheGuideHasNotLitSaysWhyOnTheBand)
+{
+    using namespace OrvexEngine::EventSystems;
+    Ref<MasterTables::TextList> top = (*GameState::masterData->GetTexts())[26];
+    // Parts 0 to 39 empty, then part 40.
+    std::string row;
+    for (int part = 0; part < 40; ++part)
+        row += "|";
+    row += "follow the guide first|41";
+    top->set_Item(0, System::String::FromUtf8(row));
+    Ref<GameObject> band = Make("Guide Window");
+    Ref<GuidePager> pager = band->AddComponent<GuidePager>();
+    pager->set_enabled(false);
+    pager->bodyText = Make("Page", band)->AddComponent<OrvexEngine::UI::UIText>();
+    pager->waitsNotice = Make("Guide Waits Notice", band);
+    pager->waitsText = Make("Guide Waits Text", pager->waitsNotice)->AddComponent<OrvexEngine::UI::UIText>();
+    GameState::gameSystem->popupWindow = pager;
+    SaveTables::StoryProgress() = 0;
+    const struct
+    {
+        const char* what;
+        int mode;  // the guided state
+        int entry; // the menu button tapped (-1: the field's)
+        bool guideOff;
+        bool bandShown;
+        bool notice;
+    } cases[] = {
+        {"a button guided state 0 leaves unlit", 0, 2, false, true, true},
+        {"the button guided state 0 lights", 0, 4, false, true, false},
+        {"the field button, unlit in guided state 0", 0, -1, false, true, true},
+        {"the same button lit by guided state 1", 1, 2, false, true, false},
+        {"the band hidden", 0, 2, false, false, false},
+        {"the guide off", 0, 2, true, true, false},
+    };
+    Ref<PointerEventRecord> click = zaltro::New<PointerEventRecord>(nullptr);
+    click->pointerButton = PointerButton::Left;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetGuideOff(c.guideOff);
+        pager->guideOff = c.guideOff;
+        band->SetActive(c.bandShown);
+        pager->waitsNotice->SetActive(false);
+        pager->bodyText->get_gameObject()->SetActive(true);
+        pager->waitsText->SetText(System::String::FromUtf8(""));
+        ui->SetGuidedMenuState(c.mode);
+        const Ref<GameObject> button = c.entry < 0 ? ui->fieldButton : (*ui->menuButtons)[c.entry];
+        EventDispatch::SendToObject<ClickListener>(button, click, EventDispatch::clickHandler());
+        EXPECT_EQ(pager->waitsNotice->get_activeSelf(), c.notice);
+        EXPECT_EQ(pager->bodyText->get_gameObject()->get_activeSelf(), !c.notice);
+        EXPECT_EQ(U(pager->waitsText->GetText()), c.notice ? "follow the guide first" : "");
+    }
 }
 
 TEST_F(WindowLayer, BackClosesTheLowestOpenWindowFirst)
