@@ -7,6 +7,7 @@ Run it again after changing a list or a formula, then commit the CSV files.
 """
 import csv
 import os
+import re
 import sys
 
 LANGS = ["en", "fr", "de", "es"]
@@ -173,7 +174,16 @@ BOUNDS = [0, 1, 60, 120, 300, 420, 540, 660, 800, 850, 900, 950, 1000, 1060, 113
 WRITTEN = {}
 
 
+def french_spacing(text):
+    """French sets a space before : ; ? ! and inside the guillemets; a
+    no-break one, so that a wrapped line never starts with the sign."""
+    text = re.sub(r" ([:;?!\u00bb])", "\u00a0\\1", text)
+    return text.replace("\u00ab ", "\u00ab\u00a0")
+
+
 def write(name, columns, rows):
+    rows = [[french_spacing(cell) if c.endswith("_fr") and isinstance(cell, str) else cell
+             for c, cell in zip(columns, r)] if len(r) == len(columns) else r for r in rows]
     WRITTEN[name] = {int(r[0]): r for r in rows}
     with open(os.path.join(OUT, name + ".csv"), "w", newline="", encoding="utf-8") as f:
         w = csv.writer(f, lineterminator="\n")
@@ -1261,9 +1271,9 @@ GUIDE_PAGES = {
         "Schließe die Liste, tippe auf die " + R % "Werkbank" + ".",
         "Cierra la lista y toca el " + R % "banco" + " del campo."],
     6: ["Tap a piece on the left once to see it, again to " + R % "make" + " it.",
-        "Touchez une pièce pour la voir, encore pour la " + R % "faire" + ".",
-        "Tippe ein Stück an, um es zu sehen, nochmal zum " + R % "Fertigen" + ".",
-        "Toca una pieza para verla y otra vez para " + R % "hacerla" + "."],
+        "Touchez une pièce à gauche pour la voir, encore pour la " + R % "fabriquer" + ".",
+        "Tippe ein Stück an, um es zu sehen, nochmal zum " + R % "Herstellen" + ".",
+        "Toca una pieza para verla y otra vez para " + R % "fabricarla" + "."],
     7: ["A job costs a small fee and its materials.",
         "Un travail coûte des frais et ses matériaux.",
         "Eine Arbeit kostet eine Gebühr und Material.",

@@ -220,7 +220,7 @@ TEST(MasterNames, TheGreetingsSpeakToThePlayerInWordsWithNoGender)
         int id;
         const char* part; // the words the cell holds
     } shown[] = {
-        {"events", "script_fr", 0, "Bienvenue à l'atelier, @entre donc !"},
+        {"events", "script_fr", 0, "Bienvenue à l'atelier, @entre donc\u00a0!"},
         {"events", "script_de", 0, "Willkommen in der Werkstatt, @komm herein."},
         {"events", "script_es", 0, "¡Hola! @Te damos la bienvenida al taller."},
         {"labels", "text_es", 0, "¡Hola! Abre la "},
@@ -229,7 +229,7 @@ TEST(MasterNames, TheGreetingsSpeakToThePlayerInWordsWithNoGender)
         // Before each kind a task's reward teaches a workshop, ores among
         // them: no word that names a piece.
         {"texts", "text_en", 185, "unlocks: "},
-        {"texts", "text_fr", 185, "débloque : "},
+        {"texts", "text_fr", 185, "débloque\u00a0: "},
         {"texts", "text_de", 185, "neu: "},
         {"texts", "text_es", 185, "desbloquea: "},
     };
@@ -283,11 +283,35 @@ TEST(MasterNames, TheGuidesPagesNameTheButtonsTheScreenLeavesUnnamed)
         {24, "text_de", "Wähle ein Gebiet per Nummer"},
         {24, "text_es", "Elige una zona por su número"},
         {34, "text_en", "No one at the workbench? Tap <color=#c04020>Work</color> for a free member."},
-        {34, "text_fr", "Personne à l'établi ? Touchez <color=#c04020>Travail</color> d'un membre libre."},
+        {34, "text_fr", "Personne à l'établi\u00a0? Touchez <color=#c04020>Travail</color> d'un membre libre."},
         {34, "text_de", "Werkbank leer? Tipp bei einem freien Mitglied auf <color=#c04020>Arbeit</color>."},
         {34, "text_es", "¿Nadie en el banco? Toca <color=#c04020>Trabajo</color> en un miembro libre."},
     };
     for (const Page& p : pages)
         EXPECT_NE(t.Cell("labels", p.id, p.column).find(p.part), std::string::npos)
             << p.id << " " << p.column << ": " << t.Cell("labels", p.id, p.column);
+}
+
+// The workbench page marks in red the word the player acts on; the menu's
+// button carries that word (text 45), so a reader finds it on the screen.
+// Worked by hand: "make"/"Make", "fabriquer"/"Fabriquer",
+// "Herstellen"/"Herstellen", "fabricarla"/"Fabricar" (the word with its
+// pronoun).
+TEST(MasterNames, TheWorkbenchPagesRedWordIsTheMakeButtons)
+{
+    const Tables t;
+    const std::string open = ">", close = "</color>";
+    for (const char* lang : {"en", "fr", "de", "es"})
+    {
+        const std::string page = t.Cell("labels", 6, std::string("text_") + lang);
+        const size_t from = page.find(open), to = page.find(close);
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << page;
+        std::string red = page.substr(from + 1, to - from - 1);
+        std::string button = t.Cell("texts", 45, std::string("text_") + lang);
+        for (std::string* s : {&red, &button})
+            for (char& c : *s)
+                c = char(std::tolower(uint8_t(c)));
+        EXPECT_EQ(red.rfind(button, 0), 0u) << lang << ": the page reads \"" << red << "\", the button \"" << button
+                                           << "\"";
+    }
 }

@@ -162,6 +162,44 @@ TEST(MasterTexts, LanguagesReadWithTheirOwnLetters)
         EXPECT_EQ(cell(c.table, c.id, c.column), c.text) << c.table << " " << c.id << " " << c.column;
 }
 
+
+// French sets a space before : ; ? ! and inside « », and a line may not
+// start with the sign: the space is a no-break one (U+00A0), which the text
+// layout never breaks at. Seen on the shop's looks tab, where a plain space
+// let ": elles ne coûtent rien" open the second line.
+TEST(MasterTexts, FrenchKeepsItsHighSignsOnTheWordBeforeThem)
+{
+    const std::string nbsp = "\xC2\xA0";
+    size_t signs = 0;
+    for (const masterdb::Table& t : SampleTables())
+        for (size_t c = 0; c < t.columns.size(); ++c)
+        {
+            const std::string& column = t.columns[c];
+            if (column.size() < 3 || column.compare(column.size() - 3, 3, "_fr") != 0)
+                continue;
+            for (const std::vector<std::string>& row : t.rows)
+            {
+                const std::string& text = row[c];
+                for (const char* plain : {" :", " ;", " ?", " !", " \xC2\xBB", "\xC2\xAB "})
+                    EXPECT_EQ(text.find(plain), std::string::npos)
+                        << t.name << " row " << row[0] << " " << column << " has \"" << plain << "\": " << text;
+                for (const char* sign : {":", ";", "?", "!", "\xC2\xBB"})
+                    for (size_t at = text.find(nbsp + sign); at != std::string::npos;
+                         at = text.find(nbsp + sign, at + 1))
+                        ++signs;
+            }
+        }
+    // The tables hold such signs by the hundred (the guide alone has dozens).
+    EXPECT_GT(signs, 300u);
+    // Worked by hand: the looks tab's help as the shop shows it.
+    std::string looksHelp;
+    for (const masterdb::Table& t : SampleTables())
+        for (const std::vector<std::string>& row : t.rows)
+            if (t.name == "texts" && row[0] == "26")
+                looksHelp = row[2];
+    EXPECT_NE(looksHelp.find("Touchez-en une pour l'utiliser\xC2\xA0: elles ne co\xC3\xBBtent rien"), std::string::npos)
+        << looksHelp;
+}
 // A technique is learned in battle, not made: its description in each
 // language tells how it is mastered, at its own row's points, and never
 // reads as a piece from the workshop.
