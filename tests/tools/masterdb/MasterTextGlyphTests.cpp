@@ -142,6 +142,15 @@ TEST(MasterTexts, LanguagesReadWithTheirOwnLetters)
         {"items", 130, "description_es", "Una Hoja de Mimon hecha en el taller."},
         {"items", 0, "description_de", "Gar nichts."},
         {"prefixes", 0, "word_fr", "Chef-d'œuvre "},
+        // The guide's pages name what the screen shows: the task "Nouvelles
+        // de la ville", the button "État" (not the State), and the place the
+        // blade goes to.
+        {"labels", 11, "text_fr",
+         "Ouvrez la <color=#c04020>liste des tâches</color>\u00a0: rendez les nouvelles, puis la commande de votre "
+         "lame."},
+        {"labels", 16, "text_fr",
+         "Touchez le bouton <color=#c04020>État</color> marqué (l'ouvrier à la porte), puis une place d'équipement."},
+        {"labels", 17, "text_fr", "Touchez la <color=#c04020>première place</color>\u00a0: c'est celle de la lame."},
         // A piece's training-rate lines (text 11, one per stat from HP, "|"
         // between): the growth factor a run multiplies, in each language's
         // order, French eliding "de" before a vowel.
