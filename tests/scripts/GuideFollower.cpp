@@ -415,7 +415,7 @@ const std::vector<PageWords>& Table()
          600,
          false},
         {{"Choose an area by its number: the fee is paid when the run starts.",
-          "Choisissez une zone par son numéro\u00a0: les frais partent au départ."},
+          "Choisissez une zone par son numéro\u00a0: les frais se paient au départ."},
          {{Act::Label, {"1", "1"}, kNone, 0}, {Act::Label, {"Set out", "En route"}, kNone, 0}},
          600,
          false},

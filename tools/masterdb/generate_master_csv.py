@@ -556,7 +556,7 @@ def technique_description(points):
     """What a technique is to its member: battles fought with it bring it
     points, and at its row's points it is mastered."""
     return ["Each battle fought with this technique adds to its mastery; mastered at %d points." % points,
-            "Chaque combat mené avec cette technique fait progresser sa maîtrise, atteinte à %d points." % points,
+            "Chaque combat mené avec cette technique fait progresser sa maîtrise, acquise à %d points." % points,
             "Jeder Kampf mit dieser Technik bringt sie der Meisterschaft näher; gemeistert bei %d Punkten." % points,
             "Cada combate librado con esta técnica suma a su maestría; se domina a los %d puntos." % points]
 
@@ -1343,7 +1343,7 @@ GUIDE_PAGES = {
          "Toca la " + R % "puerta" + " y envía a tu trabajador."],
     # The gate's areas are the numbered buttons under its supplies.
     24: ["Choose an area by its number: the fee is paid when the run starts.",
-         "Choisissez une zone par son numéro : les frais partent au départ.",
+         "Choisissez une zone par son numéro : les frais se paient au départ.",
          "Wähle ein Gebiet per Nummer: die Gebühr zahlst du beim Start.",
          "Elige una zona por su número: la tarifa se paga al salir."],
     # The third win comes while the run goes on: its bags are taken at the

@@ -151,6 +151,7 @@ TEST(MasterTexts, LanguagesReadWithTheirOwnLetters)
         {"labels", 16, "text_fr",
          "Touchez le bouton <color=#c04020>État</color> marqué (l'ouvrier à la porte), puis une place d'équipement."},
         {"labels", 17, "text_fr", "Touchez la <color=#c04020>première place</color>\u00a0: c'est celle de la lame."},
+        {"labels", 24, "text_fr", "Choisissez une zone par son numéro\u00a0: les frais se paient au départ."},
         // A piece's training-rate lines (text 11, one per stat from HP, "|"
         // between): the growth factor a run multiplies, in each language's
         // order, French eliding "de" before a vowel.
@@ -228,7 +229,7 @@ TEST(MasterTexts, ATechniquesDescriptionTellsHowItIsMastered)
     const std::pair<const char*, const char*> nine[] = {
         {"description_en", "Each battle fought with this technique adds to its mastery; mastered at 275 points."},
         {"description_fr",
-         "Chaque combat mené avec cette technique fait progresser sa maîtrise, atteinte à 275 points."},
+         "Chaque combat mené avec cette technique fait progresser sa maîtrise, acquise à 275 points."},
         {"description_de",
          "Jeder Kampf mit dieser Technik bringt sie der Meisterschaft näher; gemeistert bei 275 Punkten."},
         {"description_es", "Cada combate librado con esta técnica suma a su maestría; se domina a los 275 puntos."}};
