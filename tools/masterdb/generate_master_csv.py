@@ -880,7 +880,7 @@ BATTLE_TEXTS = {
     80: ["a gathering point.", "un point de récolte.", "eine Sammelstelle.", "un punto de recolección."],
     81: ["a hazard: ", "un danger : ", "eine Gefahr: ", "un peligro: "],
     83: [" takes ", " subit ", " erleidet ", " recibe "],
-    97: ["Money bags", "Sacs d'or", "Geldbeutel", "Bolsas de dinero"],
+    97: ["Money bags", "Sacs d'argent", "Geldbeutel", "Bolsas de dinero"],
     98: ["The bags held ", "Les sacs contenaient ", "In den Beuteln waren ", "Las bolsas tenían "],
     99: [" springs!", " se déclenche !", " schnappt zu!", " salta!"],
     100: [" gets through unharmed.", " passe sans dommage.", " kommt unversehrt durch.", " pasa sin daño."],
