@@ -704,7 +704,7 @@ ROLE_TEXTS = {
     328: ["Send", "Envoyer", "Senden", "Enviar"],
     329: ["Cancel", "Annuler", "Abbrechen", "Cancelar"],
     330: ["Saving...", "Sauvegarde...", "Speichern...", "Guardando..."],
-    331: ["Saved.", "Sauvegarde.", "Gespeichert.", "Guardado."],
+    331: ["Saved.", "Partie sauvegardée.", "Gespeichert.", "Guardado."],
     332: ["Credits", "Crédits", "Mitwirkende", "Créditos"],
     333: ["Made with the Orvex engine", "Fait avec le moteur Orvex", "Gemacht mit der Orvex-Engine",
           "Hecho con el motor Orvex"],
