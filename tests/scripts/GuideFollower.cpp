@@ -339,7 +339,8 @@ const std::vector<PageWords>& Table()
          {},
          1800,
          false},
-        {{"The job runs: the bar over the bench fills up.", "Le travail avance\u00a0: la barre de l'établi se remplit."},
+        {{"The job runs: the bar over the bench fills up.",
+          "Le travail avance\u00a0: la barre de l'établi se remplit."},
          {},
          1800,
          false},
@@ -435,7 +436,8 @@ const std::vector<PageWords>& Table()
         {{"Win three times to move the story on.", "Gagnez trois fois pour avancer."}, {}, 3600, false},
         {{"Well fought! When the run ends, tap the gate for the bags, then hand in the great task on the task list's "
           "Story tab.",
-          "Bien joué\u00a0! La course finie, touchez la porte pour les sacs, puis rendez la grande tâche (onglet Histoire "
+          "Bien joué\u00a0! La course finie, touchez la porte pour les sacs, puis rendez la grande tâche (onglet "
+          "Histoire "
           "des tâches)."},
          {{Act::RunEnded, kNone, kNone, 4},
           {Act::CloseOpen, kNone, kNone, 0},
@@ -445,11 +447,15 @@ const std::vector<PageWords>& Table()
           {Act::Label, kDoIt, {"The great task", "La grande tâche"}, 0}},
          600,
          false},
-        {{"The guide is done: the workshop is yours.", "Le guide est fini\u00a0: l'atelier est à vous."}, {}, 600, false},
+        {{"The guide is done: the workshop is yours.", "Le guide est fini\u00a0: l'atelier est à vous."},
+         {},
+         600,
+         false},
         // No one at the workbench when the equip step found a blade owned:
         // its worker went to the gate and no page since sent another.
         {{"No one at the workbench? Tap Work for a free member. Make a piece, then tap the storehouse to sell it.",
-          "Personne à l'établi\u00a0? Touchez Travail d'un membre libre. Faites une pièce et touchez l'entrepôt pour la "
+          "Personne à l'établi\u00a0? Touchez Travail d'un membre libre. Faites une pièce et touchez l'entrepôt pour "
+          "la "
           "vendre."},
          {{Act::CloseOpen, kNone, kNone, 0},
           {Act::SkipIfStaffed, {"workbench", "workbench"}, kNone, 2, 3},

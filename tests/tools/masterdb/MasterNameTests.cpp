@@ -311,7 +311,7 @@ TEST(MasterNames, TheWorkbenchPagesRedWordIsTheMakeButtons)
         for (std::string* s : {&red, &button})
             for (char& c : *s)
                 c = char(std::tolower(uint8_t(c)));
-        EXPECT_EQ(red.rfind(button, 0), 0u) << lang << ": the page reads \"" << red << "\", the button \"" << button
-                                           << "\"";
+        EXPECT_EQ(red.rfind(button, 0), 0u)
+            << lang << ": the page reads \"" << red << "\", the button \"" << button << "\"";
     }
 }

@@ -175,7 +175,6 @@ TEST(MasterTexts, LanguagesReadWithTheirOwnLetters)
         EXPECT_EQ(cell(c.table, c.id, c.column), c.text) << c.table << " " << c.id << " " << c.column;
 }
 
-
 // French sets a space before : ; ? ! and inside « », and a line may not
 // start with the sign: the space is a no-break one (U+00A0), which the text
 // layout never breaks at. Seen on the shop's looks tab, where a plain space

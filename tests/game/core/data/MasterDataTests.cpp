@@ -337,7 +337,8 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         {2, 1, "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten."},
         {3, 3, "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes."},
         {1, 4,
-         "Aucune pièce à raffiner\u00a0: les pièces faites à la forge ou à l'établi s'affichent dans cette liste\u00a0; "
+         "Aucune pièce à raffiner\u00a0: les pièces faites à la forge ou à l'établi s'affichent dans cette "
+         "liste\u00a0; "
          "touchez-en une, puis choisissez sa gemme avec les flèches."},
         {3, 4,
          "Aún no hay piezas que refinar: las piezas que haces en la forja o en el banco de trabajo salen en esta "
