@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,6 +207,29 @@ TEST(MasterTexts, FrenchKeepsItsHighSignsOnTheWordBeforeThem)
         }
     // The tables hold such signs by the hundred (the guide alone has dozens).
     EXPECT_GT(signs, 300u);
+    // The scenes' own French labels follow the same rule ("Où ?" on each
+    // task's button, the title's help and the empty task list).
+    size_t labels = 0;
+    const std::regex french(R"re("french": "((?:[^"\\]|\\.)*)")re");
+    for (const auto& file :
+         std::filesystem::recursive_directory_iterator(std::string(ORVEX_SOURCE_DIR) + "/data/scenes"))
+    {
+        if (file.path().extension() != ".json")
+            continue;
+        std::ifstream in(file.path());
+        std::stringstream all;
+        all << in.rdbuf();
+        const std::string scene = all.str();
+        for (std::sregex_iterator m(scene.begin(), scene.end(), french), end; m != end; ++m)
+        {
+            const std::string text = (*m)[1];
+            ++labels;
+            for (const char* plain : {" :", " ;", " ?", " !", " \xC2\xBB", "\xC2\xAB "})
+                EXPECT_EQ(text.find(plain), std::string::npos)
+                    << file.path().filename() << " has \"" << plain << "\": " << text;
+        }
+    }
+    EXPECT_GT(labels, 50u);
     // Worked by hand: the looks tab's help as the shop shows it.
     std::string looksHelp;
     for (const masterdb::Table& t : SampleTables())
