@@ -7,6 +7,7 @@ Run it again after changing a list or a formula, then commit the CSV files.
 """
 import csv
 import os
+import re
 import sys
 
 LANGS = ["en", "fr", "de", "es"]
@@ -173,7 +174,16 @@ BOUNDS = [0, 1, 60, 120, 300, 420, 540, 660, 800, 850, 900, 950, 1000, 1060, 113
 WRITTEN = {}
 
 
+def french_spacing(text):
+    """French sets a space before : ; ? ! and inside the guillemets; a
+    no-break one, so that a wrapped line never starts with the sign."""
+    text = re.sub(r" ([:;?!\u00bb])", "\u00a0\\1", text)
+    return text.replace("\u00ab ", "\u00ab\u00a0")
+
+
 def write(name, columns, rows):
+    rows = [[french_spacing(cell) if c.endswith("_fr") and isinstance(cell, str) else cell
+             for c, cell in zip(columns, r)] if len(r) == len(columns) else r for r in rows]
     WRITTEN[name] = {int(r[0]): r for r in rows}
     with open(os.path.join(OUT, name + ".csv"), "w", newline="", encoding="utf-8") as f:
         w = csv.writer(f, lineterminator="\n")
@@ -560,7 +570,7 @@ def technique_description(points):
     """What a technique is to its member: battles fought with it bring it
     points, and at its row's points it is mastered."""
     return ["Each battle fought with this technique adds to its mastery; mastered at %d points." % points,
-            "Chaque combat mené avec cette technique fait progresser sa maîtrise, atteinte à %d points." % points,
+            "Chaque combat mené avec cette technique fait progresser sa maîtrise, acquise à %d points." % points,
             "Jeder Kampf mit dieser Technik bringt sie der Meisterschaft näher; gemeistert bei %d Punkten." % points,
             "Cada combate librado con esta técnica suma a su maestría; se domina a los %d puntos." % points]
 
@@ -712,7 +722,7 @@ ROLE_TEXTS = {
     328: ["Send", "Envoyer", "Senden", "Enviar"],
     329: ["Cancel", "Annuler", "Abbrechen", "Cancelar"],
     330: ["Saving...", "Sauvegarde...", "Speichern...", "Guardando..."],
-    331: ["Saved.", "Sauvegarde.", "Gespeichert.", "Guardado."],
+    331: ["Saved.", "Partie sauvegardée.", "Gespeichert.", "Guardado."],
     332: ["Credits", "Crédits", "Mitwirkende", "Créditos"],
     333: ["Made with the Orvex engine", "Fait avec le moteur Orvex", "Gemacht mit der Orvex-Engine",
           "Hecho con el motor Orvex"],
@@ -888,7 +898,7 @@ BATTLE_TEXTS = {
     80: ["a gathering point.", "un point de récolte.", "eine Sammelstelle.", "un punto de recolección."],
     81: ["a hazard: ", "un danger : ", "eine Gefahr: ", "un peligro: "],
     83: [" takes ", " subit ", " erleidet ", " recibe "],
-    97: ["Money bags", "Sacs d'or", "Geldbeutel", "Bolsas de dinero"],
+    97: ["Money bags", "Sacs d'argent", "Geldbeutel", "Bolsas de dinero"],
     98: ["The bags held ", "Les sacs contenaient ", "In den Beuteln waren ", "Las bolsas tenían "],
     99: [" springs!", " se déclenche !", " schnappt zu!", " salta!"],
     100: [" gets through unharmed.", " passe sans dommage.", " kommt unversehrt durch.", " pasa sin daño."],
@@ -1310,9 +1320,9 @@ GUIDE_PAGES = {
         "Schließe die Liste, tippe auf die " + R % "Werkbank" + ".",
         "Cierra la lista y toca el " + R % "banco" + " del campo."],
     6: ["Tap a piece on the left once to see it, again to " + R % "make" + " it.",
-        "Touchez une pièce pour la voir, encore pour la " + R % "faire" + ".",
-        "Tippe ein Stück an, um es zu sehen, nochmal zum " + R % "Fertigen" + ".",
-        "Toca una pieza para verla y otra vez para " + R % "hacerla" + "."],
+        "Touchez une pièce à gauche pour la voir, encore pour la " + R % "fabriquer" + ".",
+        "Tippe ein Stück an, um es zu sehen, nochmal zum " + R % "Herstellen" + ".",
+        "Toca una pieza para verla y otra vez para " + R % "fabricarla" + "."],
     7: ["A job costs a small fee and its materials.",
         "Un travail coûte des frais et ses matériaux.",
         "Eine Arbeit kostet eine Gebühr und Material.",
@@ -1326,7 +1336,7 @@ GUIDE_PAGES = {
          "Dein erstes Stück ist fertig! Es liegt im Lagerhaus.",
          "¡Tu primera pieza está hecha! Espera en el almacén."],
     11: ["Open the " + R % "task list" + ": hand in the news, then the order for your blade.",
-         "Ouvrez la " + R % "liste des tâches" + " : rendez la nouvelle, puis la commande de votre lame.",
+         "Ouvrez la " + R % "liste des tâches" + " : rendez les nouvelles, puis la commande de votre lame.",
          "Öffne die " + R % "Aufträge" + ": gib die Neuigkeit ab, dann die Bestellung deiner Klinge.",
          "Abre la " + R % "lista de tareas" + ": entrega la noticia y luego el encargo de tu hoja."],
     12: ["Tasks pay well. Buy the " + R % "Gate" + " in the shop; your worker will want a new blade.",
@@ -1353,11 +1363,11 @@ GUIDE_PAGES = {
          "Öffne die " + R % "Mitglieder" + ": dein Arbeiter am Tor bekommt das Stück.",
          "Abre los " + R % "miembros" + ": tu trabajador de la puerta recibe la pieza."],
     16: ["Tap the marked " + R % "Status" + " (your worker at the gate), then an equipment place.",
-         "Touchez l'" + R % "État" + " marqué (l'ouvrier à la porte), puis une place d'équipement.",
+         "Touchez le bouton " + R % "État" + " marqué (l'ouvrier à la porte), puis une place d'équipement.",
          "Tippe auf den markierten " + R % "Status" + " (Arbeiter am Tor), dann auf einen Platz.",
          "Toca el " + R % "Estado" + " marcado (tu trabajador de la puerta) y luego un hueco de equipo."],
     17: ["Tap the " + R % "first place" + ": the blade is held there.",
-         "Touchez la " + R % "première place" + " : la lame s'y tient.",
+         "Touchez la " + R % "première place" + " : c'est celle de la lame.",
          "Tippe auf den " + R % "ersten Platz" + ": dort liegt die Klinge.",
          "Toca el " + R % "primer hueco" + ": ahí va la hoja."],
     18: ["Choose a piece to equip it.", "Choisissez une pièce à équiper.", "Wähle ein Stück zum Ausrüsten.",
@@ -1385,7 +1395,7 @@ GUIDE_PAGES = {
     24: ["Choose an area by its number, then tap the marked " + R % "Set out" +
          ": the fee is paid when the run starts.",
          "Choisissez une zone par son numéro, puis touchez " + R % "En route" +
-         " (marqué) : les frais partent au départ.",
+         " (marqué) : les frais se paient au départ.",
          "Wähle ein Gebiet per Nummer, dann tippe auf das markierte " + R % "Aufbrechen" +
          ": die Gebühr zahlst du beim Start.",
          "Elige una zona por su número y toca " + R % "Partir" + " (marcado): la tarifa se paga al salir."],

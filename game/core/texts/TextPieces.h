@@ -24,4 +24,15 @@ inline Ref<System::String> Join(std::initializer_list<Ref<System::String>> piece
         out = System::String::Concat(out, p);
     return out;
 }
+// A value line coloured by an element: English and German name the element
+// before the value ("Ember Strike value"), French and Spanish after it
+// ("Valeur de frappe (Braise)"), where the English order reads as a
+// mistake.
+inline Ref<System::String> ElementValueLabel(const Ref<System::String>& element, const Ref<System::String>& label,
+                                             int32_t language)
+{
+    if (language == 1 || language == 3)
+        return Join({label, Lit(" ("), element, Lit(")")});
+    return Join({element, Lit(" "), label});
+}
 } // namespace TextPieces

@@ -300,9 +300,15 @@ void EntryRowView::ShowReward(Ref<String> reward, Ref<String> grower)
         add(T(TextIds::kANewMember));
     if (area)
         add(T(TextIds::kANewArea));
-    // Each piece a workshop learns is named, as its list will show it.
-    for (const int32_t piece : taught)
-        add(String::Concat(T(TextIds::kNewPiece), ItemName(piece)));
+    // Each piece a workshop learns is named, as its list will show it, after
+    // one "unlocks: " (one before each name read as a template).
+    if (!taught.empty())
+    {
+        Ref<String> pieces = T(TextIds::kNewPiece);
+        for (size_t k = 0; k < taught.size(); ++k)
+            pieces = String::Concat(pieces, k == 0 ? String::Empty() : sep, ItemName(taught[k]));
+        add(pieces);
+    }
     rewardText->SetText(String::Concat(T(TextIds::kReward), Lit(EntryTexts::kRewardPrefixSeparator), line));
     ShareTheLines();
 }

@@ -186,13 +186,16 @@ void EquipPlaceButton::ShowInfo()
     Ref<MaterialColorSetter> setter = icon->get_gameObject()->GetComponent<MaterialColorSetter>();
     if (e->refineLevel != 0)
     {
-        Ref<String> head = Join({GameState::Text(TextIds::ElementName(e->refineLevel)), wrap});
+        Ref<String> element = GameState::Text(TextIds::ElementName(e->refineLevel));
+        const int32_t language = GameState::languageIndex;
         if (!variant)
-            refineText->SetText(Join({head, GameState::Text(valueLabel), wrap, Dec(e->valueC), range, Dec(e->valueD)}));
+            refineText->SetText(Join({ElementValueLabel(element, GameState::Text(valueLabel), language), wrap,
+                                      Dec(e->valueC), range, Dec(e->valueD)}));
         else if (e->valueC >= 0 && e->valueC <= 3)
         {
             const int32_t label = e->valueC <= 1 ? TextIds::kStrikeValue : TextIds::kGuardValue;
-            Ref<String> line = Join({head, GameState::Text(label), wrap, Dec(e->valueD)});
+            Ref<String> line =
+                Join({ElementValueLabel(element, GameState::Text(label), language), wrap, Dec(e->valueD)});
             if (e->valueC == 1 || e->valueC == 3)
                 line = Join({line, Lit(ListTexts::kTextValueSuffix)});
             refineText->SetText(line);

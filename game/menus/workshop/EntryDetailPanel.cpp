@@ -163,14 +163,18 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
                                  Dec(e->valueA), Lit(kTextRangeSep), Dec(e->valueB)}));
     if (e->refineLevel != 0)
     {
-        Ref<String> head = Join({Text(TextIds::ElementName(e->refineLevel)), Lit(kTextWrapPoint)});
+        Ref<String> element = Text(TextIds::ElementName(e->refineLevel));
+        const int32_t language = GameState::languageIndex;
         if (!variantKind)
-            refineText->SetText(Join({head, Text(lower ? TextIds::kStrikeValue : TextIds::kGuardValue),
-                                      Lit(kTextWrapPoint), Dec(e->valueC), Lit(kTextRangeSep), Dec(e->valueD)}));
-        else if (e->valueC >= 0 && e->valueC <= 3)
             refineText->SetText(
-                Join({head, Text(e->valueC < 2 ? TextIds::kStrikeValue : TextIds::kGuardValue), Lit(kTextWrapPoint),
-                      Dec(e->valueD), (e->valueC % 2) == 1 ? Lit(kTextValueSuffix) : String::Empty()}));
+                Join({TextPieces::ElementValueLabel(element, Text(lower ? TextIds::kStrikeValue : TextIds::kGuardValue),
+                                                    language),
+                      Lit(kTextWrapPoint), Dec(e->valueC), Lit(kTextRangeSep), Dec(e->valueD)}));
+        else if (e->valueC >= 0 && e->valueC <= 3)
+            refineText->SetText(Join(
+                {TextPieces::ElementValueLabel(
+                     element, Text(e->valueC < 2 ? TextIds::kStrikeValue : TextIds::kGuardValue), language),
+                 Lit(kTextWrapPoint), Dec(e->valueD), (e->valueC % 2) == 1 ? Lit(kTextValueSuffix) : String::Empty()}));
         const OrvexEngine::Color c =
             OrvexEngine::Color::Divide((*GameState::KindColours())[e->refineLevel - 1], 255.0f);
         refineText->SetColor(c);

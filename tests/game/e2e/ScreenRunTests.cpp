@@ -1307,8 +1307,8 @@ TEST_F(ScreenRun, TheGameScenesWindowsInFrench)
                         {4, "/Status Window Title", "Membre"},
                         {4, "/Status Toggle/Status Toggle Label", "État"},
                         {5, "/Status Toggle/Status Toggle Label", "Fermer"},
-                        {5, "/Status Detail/Status Detail Label 0", "Braise : attaque"},
-                        {5, "/Status Detail/Status Detail Label 13", "Arme : résistance"},
+                        {5, "/Status Detail/Status Detail Label 0", "Braise\u00a0: attaque"},
+                        {5, "/Status Detail/Status Detail Label 13", "Arme\u00a0: résistance"},
                         {7, "/Shop Offer 0 Label", "Acheter"},
                         {8, "/Stock Panel/Stock Title", "Réserve"},
                         {8, "/Stock Close/Stock Close Label", "Fermer"},
@@ -1545,7 +1545,7 @@ TEST_F(ScreenRun, TheGuidesCloseQuestionAndWaitingNoticeInEachLanguage)
         const char* question; // text 26's part 24
         const char* confirm;  // text 212
     } cases[] = {
-        {"fr", 1, "Fermer le guide ? Il ne reviendra plus dans cette partie.", "Valider"},
+        {"fr", 1, "Fermer le guide\u00a0? Il ne reviendra plus dans cette partie.", "Valider"},
         {"de", 2, "Die Hilfe schließen? Sie kommt in diesem Spiel nicht wieder.", "Bestätigen"},
         {"es", 3, "¿Cerrar la guía? No volverá en esta partida.", "Confirmar"},
     };

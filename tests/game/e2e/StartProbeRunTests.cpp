@@ -409,7 +409,7 @@ std::string Read(const std::string& path)
 // time: the game clock prints nothing and the screen stays the same from one
 // picture to the next a second and a half later. Save (667, 470) saves the
 // slot in one frame: while it runs the message reads text 330 ("Sauvegarde..."
-// in French), then text 331 ("Sauvegarde.") with the done button, time
+// in French), then text 331 ("Partie sauvegardée.") with the done button, time
 // stopped again. Done (667, 155), Resume (667, 550): time runs again. Paused
 // once more, the title button (667, 390) and the confirmation's yes (667,
 // 320) go back to the title in the same launch: no start-up wait and no
@@ -422,7 +422,7 @@ TEST(StartProbeRun, PausedTimeStandsTheSaveShowsItsTwoMessagesAndTheTitleComesBa
         std::string(kToSlot0) +
             "wait scene Game\n+30 touch down 0 590 26\n+2 touch up 0 590 26\nwait \"time scale\" 0.0\n"
             "+2 capture paused-a\n+45 capture paused-b\n"
-            "+2 touch down 0 333 140\n+2 touch up 0 333 140\nwait \"pause message\" Sauvegarde.\n"
+            "+2 touch down 0 333 140\n+2 touch up 0 333 140\nwait \"pause message\" \"Partie sauvegardée.\"\n"
             "+10 touch down 0 333 297\n+2 touch up 0 333 297\n+10 touch down 0 333 100\n+2 touch up 0 333 100\n"
             "wait \"time scale\" 1.0\n+20 touch down 0 590 26\n+2 touch up 0 590 26\nwait \"time scale\" 0.0\n"
             "+10 touch down 0 333 180\n+2 touch up 0 333 180\n+10 touch down 0 333 215\n+2 touch up 0 333 215\n"
@@ -444,7 +444,7 @@ TEST(StartProbeRun, PausedTimeStandsTheSaveShowsItsTwoMessagesAndTheTitleComesBa
     EXPECT_NE(run.log.find("probe save: Save slot 0 in place while the message reads Sauvegarde...\n"),
               std::string::npos)
         << run.log;
-    const ProbeLine saved = run.When("pause message", "Sauvegarde.");
+    const ProbeLine saved = run.When("pause message", "Partie sauvegardée.");
     ASSERT_GT(saved.frame, paused.frame);
     EXPECT_EQ(run.When("pause message", "Sauvegarde...").frame, -1) << "text 330 shows in no frame";
     EXPECT_EQ(run.At("pause done", saved.frame), "shown");

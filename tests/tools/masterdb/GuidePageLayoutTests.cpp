@@ -855,6 +855,7 @@ TEST(Looks, EachLookIsNamedAboveItsIconInEveryLanguage)
     ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
     NativeTextGenerator generator;
     std::set<std::string> english;
+    std::vector<std::string> french;
     for (int option = 0; option < 12; ++option)
     {
         const std::string name = "Look Option " + std::to_string(option);
@@ -870,6 +871,7 @@ TEST(Looks, EachLookIsNamedAboveItsIconInEveryLanguage)
                 R"re("name": "Look Name".*"sizeDelta": \[(\d+), \d+\].*"LanguageLabel", "fields": \{"english": "([^"]+)", "french": "([^"]+)", "german": "([^"]+)", "spanish": "([^"]+)"\})re")));
         const float width = std::stof(m[1]);
         english.insert(m[2]);
+        french.push_back(m[3]);
         for (int language = 2; language <= 5; ++language)
         {
             const std::string text = m[language];
@@ -881,6 +883,11 @@ TEST(Looks, EachLookIsNamedAboveItsIconInEveryLanguage)
         }
     }
     EXPECT_EQ(english.size(), 12u) << "each look its own name";
+    // French names a colour by an adjective that agrees with its shape:
+    // gold is "doré", as blue is "bleu" ("Disque or" reads as two nouns).
+    const std::vector<std::string> gold = {"Disque doré", "Carré doré", "Losange doré"};
+    ASSERT_GE(french.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(french.begin(), french.begin() + 3), gold);
 }
 
 TEST(AreaPanel, EachFoeAndFindPlaceAnswersATap)

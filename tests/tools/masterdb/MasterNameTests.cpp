@@ -220,7 +220,7 @@ TEST(MasterNames, TheGreetingsSpeakToThePlayerInWordsWithNoGender)
         int id;
         const char* part; // the words the cell holds
     } shown[] = {
-        {"events", "script_fr", 0, "Bienvenue à l'atelier, @entre donc !"},
+        {"events", "script_fr", 0, "Bienvenue à l'atelier, @entre donc\u00a0!"},
         {"events", "script_de", 0, "Willkommen in der Werkstatt, @komm herein."},
         {"events", "script_es", 0, "¡Hola! @Te damos la bienvenida al taller."},
         {"labels", "text_es", 0, "¡Hola! Abre la "},
@@ -229,7 +229,7 @@ TEST(MasterNames, TheGreetingsSpeakToThePlayerInWordsWithNoGender)
         // Before each kind a task's reward teaches a workshop, ores among
         // them: no word that names a piece.
         {"texts", "text_en", 185, "unlocks: "},
-        {"texts", "text_fr", 185, "débloque : "},
+        {"texts", "text_fr", 185, "débloque\u00a0: "},
         {"texts", "text_de", 185, "neu: "},
         {"texts", "text_es", 185, "desbloquea: "},
     };
@@ -285,7 +285,7 @@ TEST(MasterNames, TheGuidesPagesNameTheButtonsTheScreenLeavesUnnamed)
         // and, the area chosen, the marked button that sets the run out
         {24, "text_en", "then tap the marked <color=#c04020>Set out</color>"},
         {34, "text_en", "No one at the workbench? Tap <color=#c04020>Work</color> for a free member."},
-        {34, "text_fr", "Personne à l'établi ? Touchez <color=#c04020>Travail</color> d'un membre libre."},
+        {34, "text_fr", "Personne à l'établi\u00a0? Touchez <color=#c04020>Travail</color> d'un membre libre."},
         {34, "text_de", "Werkbank leer? Tipp bei einem freien Mitglied auf <color=#c04020>Arbeit</color>."},
         {34, "text_es", "¿Nadie en el banco? Toca <color=#c04020>Trabajo</color> en un miembro libre."},
     };
@@ -323,6 +323,7 @@ TEST(MasterNames, AnOffersStatAndTheWayBackToTheTitleReadAsANativeWritesThem)
     };
     for (const Case& w : cases)
         EXPECT_EQ(t.Cell("texts", w.id, w.column), w.text) << w.id << " " << w.column;
+}
 
 // A battle's meeting line with a field foe: the member's name, text 67, the
 // words of text 26's part 41 and the foe's kind's name, opened by part 42
@@ -340,7 +341,7 @@ TEST(MasterNames, AFoeMetInTheFieldIsNamedAsAWildCreatureOfItsKind)
         const char* line;
     } cases[] = {
         {"text_en", "name_en", "!", "Ada meets a wild Sod Mite!"},
-        {"text_fr", "name_fr", "\u00a0!", "Ada rencontre un monstre sauvage : Mite des mottes\u00a0!"},
+        {"text_fr", "name_fr", "\u00a0!", "Ada rencontre un monstre sauvage\u00a0: Mite des mottes\u00a0!"},
         {"text_de", "name_de", "!", "Ada trifft auf ein wildes Wesen: Sodenmilbe!"},
         {"text_es", "name_es", "!", "¡Ada encuentra un monstruo salvaje: Ácaro del césped!"},
     };
@@ -359,5 +360,29 @@ TEST(MasterNames, AFoeMetInTheFieldIsNamedAsAWildCreatureOfItsKind)
         ASSERT_GT(parts.size(), 42u) << c.text;
         EXPECT_EQ(parts[42] + "Ada" + t.Cell("texts", 67, c.text) + parts[41] + t.Cell("units", 2, c.name) + c.end,
                   c.line);
+    }
+}
+
+// The workbench page marks in red the word the player acts on; the menu's
+// button carries that word (text 45), so a reader finds it on the screen.
+// Worked by hand: "make"/"Make", "fabriquer"/"Fabriquer",
+// "Herstellen"/"Herstellen", "fabricarla"/"Fabricar" (the word with its
+// pronoun).
+TEST(MasterNames, TheWorkbenchPagesRedWordIsTheMakeButtons)
+{
+    const Tables t;
+    const std::string open = ">", close = "</color>";
+    for (const char* lang : {"en", "fr", "de", "es"})
+    {
+        const std::string page = t.Cell("labels", 6, std::string("text_") + lang);
+        const size_t from = page.find(open), to = page.find(close);
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << page;
+        std::string red = page.substr(from + 1, to - from - 1);
+        std::string button = t.Cell("texts", 45, std::string("text_") + lang);
+        for (std::string* s : {&red, &button})
+            for (char& c : *s)
+                c = char(std::tolower(uint8_t(c)));
+        EXPECT_EQ(red.rfind(button, 0), 0u)
+            << lang << ": the page reads \"" << red << "\", the button \"" << button << "\"";
     }
 }

@@ -215,7 +215,7 @@ TEST(MasterReach, EachAwardSaysWhatItsGoalIs)
         {61, "description_de", "Fertige das Stück Fenra-Axt."},
         // A single goal's award is named after what it asks, not after a person.
         {10, "name_en", "Bane of Thogesh"},
-        {50, "name_fr", "Adepte : Don aigu de Gorwyn"},
+        {50, "name_fr", "Adepte\u00a0: Don aigu de Gorwyn"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(t.Cell("achievements", c.id, c.column), c.text) << c.id;
@@ -247,7 +247,7 @@ TEST(MasterReach, EachTasksAwardThanksItsAskerAndNamesTheTask)
         {74, "name_en", "Velsin's Thanks IV"},
         {74, "description_en", "Finish \"Hunt: Gnarug\" for Velsin."},
         {99, "name_de", "Velsins Dank VI"},
-        {99, "description_fr", "Terminer encore « But : une longue tâche finie » pour Velsin."},
+        {99, "description_fr", "Terminer encore «\u00a0But\u00a0: une longue tâche finie\u00a0» pour Velsin."},
         {119, "name_de", "Tatas' Dank"},
         {119, "description_es", "Termina «Meta: una forja más allá del nivel 1» para Tatas."},
         {114, "name_fr", "Merci de Tatas II"},

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,6 +146,19 @@ TEST(MasterTexts, LanguagesReadWithTheirOwnLetters)
         {"items", 130, "description_es", "Una Hoja de Mimon hecha en el taller."},
         {"items", 0, "description_de", "Gar nichts."},
         {"prefixes", 0, "word_fr", "Chef-d'œuvre "},
+        // The guide's pages name what the screen shows: the task "Nouvelles
+        // de la ville", the button "État" (not the State), and the place the
+        // blade goes to.
+        {"labels", 11, "text_fr",
+         "Ouvrez la <color=#c04020>liste des tâches</color>\u00a0: rendez les nouvelles, puis la commande de votre "
+         "lame."},
+        {"labels", 16, "text_fr",
+         "Touchez le bouton <color=#c04020>État</color> marqué (l'ouvrier à la porte), puis une place d'équipement."},
+        {"labels", 17, "text_fr", "Touchez la <color=#c04020>première place</color>\u00a0: c'est celle de la lame."},
+        {"labels", 24, "text_fr", "Choisissez une zone par son numéro\u00a0: les frais se paient au départ."},
+        // The bags' pop-up calls them as the item (112) and the battle view's tip do.
+        {"texts", 97, "text_fr", "Sacs d'argent"},
+        {"items", 112, "name_fr", "Sac d'argent"},
         // A piece's training-rate lines (text 11, one per stat from HP, "|"
         // between): the growth factor a run multiplies, in each language's
         // order, French eliding "de" before a vowel.
@@ -162,6 +179,66 @@ TEST(MasterTexts, LanguagesReadWithTheirOwnLetters)
         EXPECT_EQ(cell(c.table, c.id, c.column), c.text) << c.table << " " << c.id << " " << c.column;
 }
 
+// French sets a space before : ; ? ! and inside « », and a line may not
+// start with the sign: the space is a no-break one (U+00A0), which the text
+// layout never breaks at. Seen on the shop's looks tab, where a plain space
+// let ": elles ne coûtent rien" open the second line.
+TEST(MasterTexts, FrenchKeepsItsHighSignsOnTheWordBeforeThem)
+{
+    const std::string nbsp = "\xC2\xA0";
+    size_t signs = 0;
+    for (const masterdb::Table& t : SampleTables())
+        for (size_t c = 0; c < t.columns.size(); ++c)
+        {
+            const std::string& column = t.columns[c];
+            if (column.size() < 3 || column.compare(column.size() - 3, 3, "_fr") != 0)
+                continue;
+            for (const std::vector<std::string>& row : t.rows)
+            {
+                const std::string& text = row[c];
+                for (const char* plain : {" :", " ;", " ?", " !", " \xC2\xBB", "\xC2\xAB "})
+                    EXPECT_EQ(text.find(plain), std::string::npos)
+                        << t.name << " row " << row[0] << " " << column << " has \"" << plain << "\": " << text;
+                for (const char* sign : {":", ";", "?", "!", "\xC2\xBB"})
+                    for (size_t at = text.find(nbsp + sign); at != std::string::npos;
+                         at = text.find(nbsp + sign, at + 1))
+                        ++signs;
+            }
+        }
+    // The tables hold such signs by the hundred (the guide alone has dozens).
+    EXPECT_GT(signs, 300u);
+    // The scenes' own French labels follow the same rule ("Où ?" on each
+    // task's button, the title's help and the empty task list).
+    size_t labels = 0;
+    const std::regex french(R"re("french": "((?:[^"\\]|\\.)*)")re");
+    for (const auto& file :
+         std::filesystem::recursive_directory_iterator(std::string(ORVEX_SOURCE_DIR) + "/data/scenes"))
+    {
+        if (file.path().extension() != ".json")
+            continue;
+        std::ifstream in(file.path());
+        std::stringstream all;
+        all << in.rdbuf();
+        const std::string scene = all.str();
+        for (std::sregex_iterator m(scene.begin(), scene.end(), french), end; m != end; ++m)
+        {
+            const std::string text = (*m)[1];
+            ++labels;
+            for (const char* plain : {" :", " ;", " ?", " !", " \xC2\xBB", "\xC2\xAB "})
+                EXPECT_EQ(text.find(plain), std::string::npos)
+                    << file.path().filename() << " has \"" << plain << "\": " << text;
+        }
+    }
+    EXPECT_GT(labels, 50u);
+    // Worked by hand: the looks tab's help as the shop shows it.
+    std::string looksHelp;
+    for (const masterdb::Table& t : SampleTables())
+        for (const std::vector<std::string>& row : t.rows)
+            if (t.name == "texts" && row[0] == "26")
+                looksHelp = row[2];
+    EXPECT_NE(looksHelp.find("Touchez-en une pour l'utiliser\xC2\xA0: elles ne co\xC3\xBBtent rien"), std::string::npos)
+        << looksHelp;
+}
 // A technique is learned in battle, not made: its description in each
 // language tells how it is mastered, at its own row's points, and never
 // reads as a piece from the workshop.
@@ -181,7 +258,7 @@ TEST(MasterTexts, ATechniquesDescriptionTellsHowItIsMastered)
     const std::pair<const char*, const char*> nine[] = {
         {"description_en", "Each battle fought with this technique adds to its mastery; mastered at 275 points."},
         {"description_fr",
-         "Chaque combat mené avec cette technique fait progresser sa maîtrise, atteinte à 275 points."},
+         "Chaque combat mené avec cette technique fait progresser sa maîtrise, acquise à 275 points."},
         {"description_de",
          "Jeder Kampf mit dieser Technik bringt sie der Meisterschaft näher; gemeistert bei 275 Punkten."},
         {"description_es", "Cada combate librado con esta técnica suma a su maestría; se domina a los 275 puntos."}};

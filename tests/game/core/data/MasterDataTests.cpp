@@ -333,11 +333,12 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         {0, 2, "Not enough materials for this upgrade: the red lines show what is missing."},
         {0, 3, "Not enough money for this upgrade: its grey price is more than you have."},
         {1, 0, "Niveau maximal"},
-        {1, 2, "Il manque des matériaux pour cette amélioration : les lignes rouges montrent ce qui manque."},
+        {1, 2, "Il manque des matériaux pour cette amélioration\u00a0: les lignes rouges montrent ce qui manque."},
         {2, 1, "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten."},
         {3, 3, "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes."},
         {1, 4,
-         "Aucune pièce à raffiner : les pièces faites à la forge ou à l'établi s'affichent dans cette liste ; "
+         "Aucune pièce à raffiner\u00a0: les pièces faites à la forge ou à l'établi s'affichent dans cette "
+         "liste\u00a0; "
          "touchez-en une, puis choisissez sa gemme avec les flèches."},
         {3, 4,
          "Aún no hay piezas que refinar: las piezas que haces en la forja o en el banco de trabajo salen en esta "
@@ -345,12 +346,12 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         // A piece short of materials: its missing lines are drawn in the
         // workshop's red ink (the upgrade window's in grey).
         {0, 5, "Not enough materials for this piece: the red lines show what is missing."},
-        {1, 5, "Il manque des matériaux pour cette pièce : les lignes en rouge montrent ce qui manque."},
+        {1, 5, "Il manque des matériaux pour cette pièce\u00a0: les lignes en rouge montrent ce qui manque."},
         {2, 5, "Für dieses Stück fehlt Material: Die roten Zeilen zeigen, was fehlt."},
         {3, 5, "Faltan materiales para esta pieza: las líneas rojas muestran lo que falta."},
         // The set-out button's lead before a time of day.
         {0, 9, "Set out: "},
-        {1, 9, "Partir : "},
+        {1, 9, "Partir\u00a0: "},
         {2, 9, "Aufbrechen: "},
         {3, 9, "Salir: "},
         // The word before a refined piece's refiner.

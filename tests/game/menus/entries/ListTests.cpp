@@ -230,6 +230,9 @@ TEST_F(EntryList, AnEntryRowShowsItsTextsPerLanguage)
          "T183L0 5 G, Member3 T186L0, Item5 ×2, T284L0, T180L0, T184L0, T185L0Item130", true},
         {1, 40, "Name3L1 - Sub40L1", "Desc40L1", "60 / 50",
          "T183L1 5 G, Member3T186L1, Item5_fr ×2, T284L1, T180L1, T184L1, T185L1Item130_fr", true},
+        // Two pieces taught: one "unlocks: " before both names, as a list reads.
+        {0, 57, "Name3L0 - Sub57L0", "Desc57L0", "60 / 10", "T183L0 T185L0Item130, Item131"},
+        {1, 57, "Name3L1 - Sub57L1", "Desc57L1", "60 / 10", "T183L1 T185L1Item130_fr, Item131_fr"},
         // What the player has, grouped in threes by the language's mark.
         {2, 43, "Name7L2 - Sub43L2", "Desc43L2", "1.234.567 / 10", "T183L2 5 G", false, 1234567},
         {0, 43, "Name7L0 - Sub43L0", "Desc43L0", "625,711 / 10", "T183L0 5 G", false, 625711},

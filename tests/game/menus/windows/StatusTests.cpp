@@ -522,6 +522,12 @@ TEST_F(PlaceButtons, AVariantKindShowsItsStatAndItsRefinementInTheVariantForms)
         EXPECT_TRUE(Same(detail->refineText->GetColor(), {150 / 255.0f, 222 / 255.0f, 118 / 255.0f, 1}));
         EXPECT_TRUE(detail->icon->get_gameObject()->GetComponent<MaterialColorSetter>()->get_enabled());
     }
+    // In French the element follows the value it colours.
+    GameState::languageIndex = 1;
+    SetEquipment(1, 4, {820, 0, 0, 2, 7, 3, 1, 5, 1, 40});
+    PlaceButton(4)->ShowInfo();
+    EXPECT_EQ(U(detail->refineText->GetText()), "T324L1 (T7L1) 5%");
+    GameState::languageIndex = 0;
 }
 
 TEST_F(PlaceButtons, ATechniquePlacesInfoTellsTheProgressAndAnEmptyPlaceNothing)

@@ -325,6 +325,24 @@ TEST_F(Picker, ThePriceAndTheStockCountReadInGroupsByTheLanguagesMark)
     GameState::languageIndex = 0;
 }
 
+// A refined piece's line names its element before the value in English and
+// German and after it in French and Spanish ("Valeur de frappe (Braise)"),
+// where "Braise Valeur de frappe" reads as English set in French words.
+TEST_F(Picker, ARefinedLineNamesItsElementInEachLanguagesOrder)
+{
+    Own({142, 0, 0, 3, 7, 2, 4, 9, 5, 10}); // refined with colour 2 (element text 6), 4 - 9
+    SetMember(5, {1, 1, 1, 1, 1, 1});
+    const char* lines[] = {"T6L0 T324L0 4 - 9", "T324L1 (T6L1) 4 - 9", "T6L2 T324L2 4 - 9", "T324L3 (T6L3) 4 - 9"};
+    for (int language = 0; language < 4; ++language)
+    {
+        SCOPED_TRACE(language);
+        GameState::languageIndex = language;
+        OpenPicker(1);
+        EXPECT_EQ(Txt(detail->refineText), lines[language]);
+    }
+    GameState::languageIndex = 0;
+}
+
 TEST_F(Picker, TechniqueBandsAndMastery)
 {
     const int bands[][2] = {{0, 12}, {100, 12}, {101, 13}, {200, 14}, {401, 15}, {500, 15}, {501, 346}, {528, 346}};
