@@ -162,7 +162,7 @@ STOP_WORDS = ["STOP", "ARRÊT", "STOPP", "PARAR"]
 LEVEL_UP_WORDS = ["UP", "NIV+", "GESTIEGEN", "SUBE"]
 # An empty lane's line: what the lane is and how a run comes onto it.
 IDLE_WORDS = ["Empty lane: send a worker out from the gate.",
-              "Couloir vide : envoyez un ouvrier par la porte.",
+              "Couloir vide\u00a0: envoyez un ouvrier par la porte.",
               "Leere Bahn: Schicke einen Arbeiter durch das Tor.",
               "Carril vacío: envía a un trabajador por la puerta."]
 # The result window's second button pays for and starts the same run again:

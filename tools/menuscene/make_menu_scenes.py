@@ -72,7 +72,7 @@ def image(sprite=None, color=WHITE, sliced=False, filled=False, raycast=True):
 
 
 # The task list's word for the places a thing is found, in the four languages.
-WHERE_WORDS = ["Where?", "Où ?", "Wo?", "¿Dónde?"]
+WHERE_WORDS = ["Where?", "Où\u00a0?", "Wo?", "¿Dónde?"]
 
 
 def text(value="", size=10, color=INK, anchor=4):

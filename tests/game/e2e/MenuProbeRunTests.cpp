@@ -68,12 +68,13 @@ ProbeRun RunPlayer(const std::string& name, const std::string& makeSave, const s
 // The plot opens its menu on the ores' tab; the first tap on the first ore
 // (kind 1, cell 0 at design (-215, 44)) chooses it, the second makes it.
 // Its fee: the kind is below the first bound, so 5 × its base value (item
-// 9 of row 1 of items.csv: 11) = 55, no discount bought (the save's first
-// discount cell is -1): the money goes 100 → 45. The closed menu's
+// 9 of row 1 of items.csv: 1, as for every gathered ore) = 5, no discount
+// bought (the save's first discount cell is -1): the money goes 100 → 95.
+// The closed menu's
 // storehouse (design (-250, 100)) opens the picker on the owned entries
 // with entry 0 shown; its sell button (design (129, 90)) sells it: the
 // list keeps one entry, and the visitor who comes pays 40 (item 9 of the
-// entry) when it reaches the counter: 45 → 85, the log line reading "+40 G".
+// entry) when it reaches the counter: 95 → 135, the log line reading "+40 G".
 constexpr const char* kMakeAndSell = "wait \"money text\" 100\n"
                                      "+1 touch down 0 184 112\n" // the field plot, design (-150, 75)
                                      "+2 touch up 0 184 112\n"
@@ -95,19 +96,19 @@ constexpr const char* kMakeAndSell = "wait \"money text\" 100\n"
                                      "+10 touch down 0 462 97\n" // sell
                                      "+2 touch up 0 462 97\n"
                                      "wait entries 1\n"
-                                     "wait \"money text\" 85\n";
+                                     "wait \"money text\" 135\n";
 
 TEST(MenuProbeRun, ASecondTapOnAKindMakesItForItsFeeAndASaleRisesTheMoneyByTheEntrysPrice)
 {
     const ProbeRun run = RunPlayer("make", std::string("'") + ORVEX_MENU_SAVE_WRITER + "'", kMakeAndSell);
     ExpectClean(run);
     // The money and its text: 100, then less the fee, then plus the price.
-    EXPECT_EQ(run.Of("money text"), (std::vector<std::string>{"100", "45", "85"}));
-    EXPECT_EQ(run.Of("money"), (std::vector<std::string>{"100", "45", "85"}));
+    EXPECT_EQ(run.Of("money text"), (std::vector<std::string>{"100", "95", "135"}));
+    EXPECT_EQ(run.Of("money"), (std::vector<std::string>{"100", "95", "135"}));
     // The job: in the save's first queue cell of the slot, its name at the
     // queue's head, and the plot's bar running on the field, all in the
     // frame the fee went.
-    const int paid = run.When("money text", "45");
+    const int paid = run.When("money text", "95");
     ASSERT_GT(paid, 0);
     EXPECT_EQ(run.When("menu queue cells", "1 0 0"), paid);
     EXPECT_EQ(run.When("menu queue head", "Corane Ore"), paid);
@@ -123,7 +124,7 @@ TEST(MenuProbeRun, ASecondTapOnAKindMakesItForItsFeeAndASaleRisesTheMoneyByTheEn
     const auto log = run.Of("log");
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("+40 G"), std::string::npos) << log.back();
-    EXPECT_GT(run.When("money text", "85"), run.When("entries", "1")) << "paid when the visitor comes";
+    EXPECT_GT(run.When("money text", "135"), run.When("entries", "1")) << "paid when the visitor comes";
     fs::remove_all(run.root);
 }
 
@@ -291,11 +292,11 @@ TEST(MenuProbeRun, TheEntryDetailPanelReadsItsOwnWordsAndTheEntrysComposedName)
 }
 
 // Two herb jobs and the second taken back, on the herb save: the plot's one
-// tab lists herb 60 (items.csv: base value 13, materials 2 of kind 4 and 2
-// of kind 8). Its fee: 60 is below the first equipment bound (120), so 5 ×
-// 13 = 65, no discount bought. The first tap chooses the herb, the second
-// queues it (200 → 135; stock 4 and 8: 4 → 2), the third queues it again
-// (135 → 70; stock 0). Queue place 1 (design (-182, 118)) holds the second
+// tab lists herb 60 (items.csv: base value 1, as for every gathered herb,
+// materials 2 of kind 4 and 2 of kind 8). Its fee: 60 is below the first
+// equipment bound (120), so 5 × 1 = 5, no discount bought. The first tap
+// chooses the herb, the second queues it (200 → 195; stock 4 and 8: 4 → 2),
+// the third queues it again (195 → 190; stock 0). Queue place 1 (design (-182, 118)) holds the second
 // job; its remove button (design (-175, 125)) takes it back: the queue
 // closes up, and the herb's two materials come back (stock 0 → 2 each). The
 // fee is not given back: taking a job back returns its materials alone.
@@ -323,7 +324,7 @@ TEST(MenuProbeRun, TakingBackAQueuedJobHandsItsMaterialsBack)
 {
     const ProbeRun run = RunPlayer("takeback", std::string("'") + ORVEX_MENU_SAVE_WRITER + "' herbs", kTakeBack);
     ExpectClean(run);
-    EXPECT_EQ(run.Of("money"), (std::vector<std::string>{"200", "135", "70"}));
+    EXPECT_EQ(run.Of("money"), (std::vector<std::string>{"200", "195", "190"}));
     EXPECT_EQ(run.Of("stock 4"), (std::vector<std::string>{"4", "2", "0", "2"}));
     EXPECT_EQ(run.Of("stock 8"), (std::vector<std::string>{"4", "2", "0", "2"}));
     EXPECT_EQ(run.Of("menu queue cells"), (std::vector<std::string>{"0 0 0", "60 0 0", "60 60 0", "60 0 0"}));

@@ -1592,7 +1592,7 @@ TEST_F(ScreenRun, AButtonTheGuideHasNotLitYetSaysWhyWhenTapped)
         {"en", 0,
          "Follow the guide first: the band says what to tap now. This button lights up when the guide comes to it."},
         {"fr", 1,
-         "Suivez d'abord le guide : le bandeau dit quoi toucher maintenant. Ce bouton s'allumera quand le guide y "
+         "Suivez d'abord le guide\u00a0: le bandeau dit quoi toucher maintenant. Ce bouton s'allumera quand le guide y "
          "arrivera."},
         {"de", 2,
          "Folge zuerst der Anleitung: Das Band sagt, was du jetzt tippen sollst. Diese Taste leuchtet auf, wenn sie "

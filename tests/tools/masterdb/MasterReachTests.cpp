@@ -274,7 +274,7 @@ TEST(MasterReach, EveryTasksTitleSaysWhatItsBodyAsks)
         const char* body;
     } cases[] = {
         {10, "en", "Goal: a forge past level 1", "Ready once a forge is raised past its first level."},
-        {10, "fr", "But : une forge au-delà du niveau 1", "Prête quand une forge dépasse son premier niveau."},
+        {10, "fr", "But\u00a0: une forge au-delà du niveau 1", "Prête quand une forge dépasse son premier niveau."},
         {10, "de", "Ziel: eine Schmiede über Stufe 1",
          "Bereit, sobald eine Schmiede über ihre erste Stufe hinaus ist."},
         {10, "es", "Meta: una forja más allá del nivel 1", "Lista cuando una forja pase de su primer nivel."},
