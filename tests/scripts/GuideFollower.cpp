@@ -451,7 +451,10 @@ const std::vector<PageWords>& Table()
         // The closing word: shown as the great task is handed in (the last
         // page comes by itself), and again on the last page's on arrow,
         // whose next tap closes the guide (see `ClosingSteps`).
-        {{"The guide is done: the workshop is yours.", "Le guide est fini\u00a0: l'atelier est à vous."}, {}, 600, false},
+        {{"The guide is done: the workshop is yours.", "Le guide est fini\u00a0: l'atelier est à vous."},
+         {},
+         600,
+         false},
         // No one at the workbench when the equip step found a blade owned:
         // its worker went to the gate and no page since sent another.
         {{"No one at the workbench? Tap Work for a free member. Make a piece, then tap the storehouse to sell it.",

@@ -155,7 +155,9 @@ TEST(MasterTexts, LanguagesReadWithTheirOwnLetters)
         {"labels", 16, "text_fr",
          "Touchez le bouton <color=#c04020>État</color> marqué (l'ouvrier à la porte), puis une place d'équipement."},
         {"labels", 17, "text_fr", "Touchez la <color=#c04020>première place</color>\u00a0: c'est celle de la lame."},
-        {"labels", 24, "text_fr", "Choisissez une zone par son numéro, puis touchez <color=#c04020>En route</color> (marqué)\u00a0: les frais se paient au départ."},
+        {"labels", 24, "text_fr",
+         "Choisissez une zone par son numéro, puis touchez <color=#c04020>En route</color> (marqué)\u00a0: les frais "
+         "se paient au départ."},
         // The bags' pop-up calls them as the item (112) and the battle view's tip do.
         {"texts", 97, "text_fr", "Sacs d'argent"},
         {"items", 112, "name_fr", "Sac d'argent"},
