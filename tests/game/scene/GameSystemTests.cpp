@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
 
 #include "audio/Audio.h"
 #include "core/objects/Transform.h"
@@ -15,6 +19,7 @@
 #include "game/core/platform/PlatformServices.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSystem.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/game/GameWorld.h"
 #include "ui-library/text/UIText.h"
 
@@ -570,5 +575,23 @@ TEST_F(GameSystemServices, TheQuitRequestAsksFirstUnlessTheGameQuitsItself)
     EXPECT_EQ(E().quits, 1);
     system->ToggleView();
     EXPECT_EQ(E().quitsCancelled, 1);
+}
+
+// A notice's body starts on the line under its title: a short one (a task's
+// reward, one to three lines) shows no empty line above its first, as it
+// would if the body sat in the middle of its box. The scene's file gives
+// the body's text anchor: 0 is the top left corner.
+TEST(MessageWindowScene, TheBodyStartsAtTheTopOfItsBox)
+{
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/Game.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    const size_t at = scene.find("\"name\": \"Message Body\"");
+    ASSERT_NE(at, std::string::npos);
+    std::smatch m;
+    const std::string rest = scene.substr(at, 1500);
+    ASSERT_TRUE(std::regex_search(rest, m, std::regex("\"anchor\": ([0-9]+)")));
+    EXPECT_EQ(m[1].str(), "0");
 }
 } // namespace

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
 
 #include "Runtime/Nova/objects/ScriptingObjectWrapper.h"
 #include "engine/sprites/Sprite.h"
@@ -20,6 +24,7 @@
 #include "game/core/platform/PlatformServices.h"
 #include "game/title/SceneLoader.h"
 #include "game/title/SettingsManager.h"
+#include "tests/support/BuildTreePath.h"
 #include "tests/support/game/GameWorld.h"
 #include "ui-library/drawables/UIImage.h"
 #include "ui-library/text/UIText.h"
@@ -404,6 +409,37 @@ TEST_F(Title, TheVersionLineReadsTheGamesNameAndItsVersion)
         BuildTitle(false);
         EXPECT_EQ(U(menu->versionText->GetText()), c.line) << c.kind;
     }
+}
+
+// The version line sits in the title's bottom right corner with the room
+// from the right edge that the Credits button has from the left one: its
+// right-aligned text ends where its box ends, so the box's right edge is
+// what keeps the letters off the window's edge. The scene's file gives
+// the canvas's width and both boxes (anchored and pivoted bottom left).
+TEST(TitleScene, TheVersionLineKeepsTheCreditsButtonsMarginFromTheRightEdge)
+{
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/Title.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    // The first two numbers of the array after `key` in the object `name`.
+    auto pair = [&](const std::string& name, const std::string& key)
+    {
+        const size_t at = scene.find("{\"name\": \"" + name + "\"");
+        EXPECT_NE(at, std::string::npos) << name;
+        std::smatch m;
+        const std::string rest = scene.substr(at, 600);
+        const std::regex form("\"" + key + "\": \\[(-?[0-9.]+), (-?[0-9.]+)\\]");
+        EXPECT_TRUE(std::regex_search(rest, m, form)) << name << " " << key;
+        return std::array<double, 2>{std::stod(m[1]), std::stod(m[2])};
+    };
+    const double width = pair("Title UI", "sizeDelta")[0];
+    const double creditsLeft = pair("Credits Button", "anchoredPosition")[0];
+    const double versionRight = pair("Version", "anchoredPosition")[0] + pair("Version", "sizeDelta")[0];
+    ASSERT_EQ(width, 1334.0);
+    ASSERT_EQ(creditsLeft, 16.0);
+    // 1334 - 16 = 1318.
+    EXPECT_EQ(versionRight, 1318.0);
 }
 
 // A phone title without the facade (or before it is set up) cannot show
