@@ -84,7 +84,7 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     // foe left each other's HP as it was; at kHarmlessRoundsToTurnBack the
     // member turns back home, since such a duel could never end.
     int32_t harmlessRounds;
-    static constexpr int32_t kHarmlessRoundsToTurnBack = 3;
+    static constexpr int32_t kHarmlessRoundsToTurnBack = 10;
     Ref<IntList> loot;
     Ref<EffectAnimator> playerAnimator;
     Ref<GameObject> lootIconPrefab; // scene

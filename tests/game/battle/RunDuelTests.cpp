@@ -433,7 +433,7 @@ namespace
 {
 // A member with nothing in either hand makes no strike; against a foe whose
 // blows cannot land (status 24 on the member here, as the guided foe's blows
-// never land) neither HP would ever move. After three such rounds in a row
+// never land) neither HP would ever move. After ten such rounds in a row
 // the member turns back home, so the run ends.
 class RunDuelUnarmed : public RunDuel
 {
@@ -457,7 +457,7 @@ TEST_F(RunDuelUnarmed, AFightNeitherSideCanWinEndsWithTheMemberTurningBack)
         });
     StartRun(0);
     (*C()->player->statusCounters)[24] = 1000; // no blow lands on the member
-    RunFor(60.0);
+    RunFor(200.0);
     updates.clear();
     std::string all;
     for (const std::string& line : shown)
@@ -466,8 +466,8 @@ TEST_F(RunDuelUnarmed, AFightNeitherSideCanWinEndsWithTheMemberTurningBack)
     const std::string turnsBack = "<b>Member3</b>T175L0";
     const auto back = std::find(shown.begin(), shown.end(), turnsBack);
     ASSERT_NE(back, shown.end()) << all;
-    // Three empty-handed rounds, then the member goes home: no fourth.
-    EXPECT_EQ(std::count(shown.begin(), back, emptyHands), 3) << all;
+    // Ten empty-handed rounds, then the member goes home: no eleventh.
+    EXPECT_EQ(std::count(shown.begin(), back, emptyHands), 10) << all;
     EXPECT_EQ(std::count(back, shown.end(), emptyHands), 0) << all;
     EXPECT_EQ(C()->player->hp, 100);
     EXPECT_TRUE((*C()->menu->showResult)[0]) << all;
