@@ -80,6 +80,11 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     bool stopRequested;
     // The guided first dispatch's fixed line-up stands on this run's row.
     bool guidedLineup;
+    // Rounds in a row in which a member with nothing to strike with and the
+    // foe left each other's HP as it was; at kHarmlessRoundsToTurnBack the
+    // member turns back home, since such a duel could never end.
+    int32_t harmlessRounds;
+    static constexpr int32_t kHarmlessRoundsToTurnBack = 10;
     Ref<IntList> loot;
     Ref<EffectAnimator> playerAnimator;
     Ref<GameObject> lootIconPrefab; // scene
@@ -209,6 +214,8 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     zaltro::Iterator CounterAttackRoutine(bool playerSide);
     zaltro::Iterator PhysicalHitRoutine(bool playerSide, bool selfTarget, int32_t damage, bool critical, bool counter);
     bool HandUsable(int32_t hand);
+    // Whether the member holds something to make a plain strike with.
+    bool MemberCanStrike();
 
     // ---- coroutines: skills (BattleSkill.cpp)
     zaltro::Iterator SkillRoutine(bool playerSide, bool selfTarget, int32_t reflectDepth, int32_t skillId,

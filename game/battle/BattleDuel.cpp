@@ -99,6 +99,7 @@ int32_t BattleController::CurrentUnitId()
 zaltro::Iterator BattleController::EncounterRoutine()
 {
     DressPlayerSprite();
+    harmlessRounds = 0;
     Ref<GameObject> object = CurrentPositionObject();
     const int32_t u = CurrentUnitId();
     Ref<TextList> meetings = (*SaveTables::CategoryRows(Record()))[areaId];
@@ -219,6 +220,8 @@ zaltro::Iterator BattleController::DuelRoundRoutine()
     }
     const int32_t p = ChooseAction(player);
     const int32_t e = ChooseAction(enemy);
+    const int32_t memberHpBefore = player->hp;
+    const int32_t enemyHpBefore = enemy->hp;
     const bool memberFirst = MemberActsFirst(p, e);
     for (int32_t turn = 0; turn < 2; ++turn)
     {
@@ -241,6 +244,20 @@ zaltro::Iterator BattleController::DuelRoundRoutine()
             co_yield Run(RegenerationRoutine(player, playerObject));
             co_return;
         }
+    }
+    // A member with nothing to strike with against a foe that cannot hurt
+    // it would trade empty rounds for ever: after a few such rounds in a row
+    // the member gives up and turns back home, as if stopped.
+    if (!MemberCanStrike() && player->hp == memberHpBefore && enemy->hp == enemyHpBefore)
+        ++harmlessRounds;
+    else
+        harmlessRounds = 0;
+    if (harmlessRounds >= kHarmlessRoundsToTurnBack)
+    {
+        harmlessRounds = 0;
+        StopAllCoroutines();
+        Run(ReturnRoutine());
+        co_return;
     }
     co_yield Run(RegenerationRoutine(player, playerObject));
     co_yield Run(RegenerationRoutine(enemy, object));

@@ -51,6 +51,14 @@ bool BattleController::HandUsable(int32_t hand)
     return RowValues::Int((*rows)[index], 0) < (*GameState::IdBounds())[7];
 }
 
+bool BattleController::MemberCanStrike()
+{
+    if (HandUsable(0) || HandUsable(1))
+        return true;
+    return player->HasTrait(TraitIds::kStrikesWithShields) && player->isPartyMember &&
+           (player->mainHandShield || player->offHandShield);
+}
+
 zaltro::Iterator BattleController::PhysicalAttackRoutine(bool playerSide, bool critical, bool selfTarget, bool counter)
 {
     Ref<BattlerData> attacker = playerSide ? player : enemy;

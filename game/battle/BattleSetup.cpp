@@ -49,6 +49,7 @@ void BattleController::ctor()
     walkSpeed = 0.5f;
     positionOffsets = zaltro::New<Places>();
     rewardWeights = zaltro::Array<float>::New(6);
+    harmlessRounds = 0;
 }
 
 Ref<BattleController::String> BattleController::Text(int32_t id)

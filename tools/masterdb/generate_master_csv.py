@@ -1117,8 +1117,8 @@ LOW_TEXTS = {
          "Foes and finds show here once a run has met them.", ": level ", "Pieces",
          "This workshop knows no piece yet. Tasks on the task list teach a workshop its first pieces: hand one in, "
          "and the pieces it teaches show here.", "", "",
-         " holds no weapon and strikes no blow in a fight. Make a blade at the workbench and equip it from the "
-         "members list (Status, then the first place), or tap Set out again to go all the same."],
+         " holds no weapon and strikes no blow in a fight. Make a blade at the workbench, then tap Status in "
+         "this window and the first place to equip it, or tap Set out again to go all the same."],
         ["Niveau maximal", "Cet atelier n'a aucune amélioration à proposer à son niveau.",
          "Il manque des matériaux pour cette amélioration : les lignes rouges montrent ce qui manque.",
          "Pas assez d'argent pour cette amélioration : son prix en gris dépasse ce que vous avez.",
@@ -1139,8 +1139,8 @@ LOW_TEXTS = {
          "Les ennemis et les trouvailles s'affichent ici dès qu'une course les a rencontrés.", " : niveau ", "Pièces",
          "Cet atelier ne connaît encore aucune pièce. Les tâches de la liste des tâches apprennent à un atelier "
          "ses premières pièces : rendez-en une, et les pièces qu'elle enseigne s'affichent ici.", "", "",
-         " n'a aucune arme et ne porte aucun coup en combat. Faites une lame à l'établi et équipez-la depuis la "
-         "liste des membres (État, puis la première place), ou touchez encore « En route » pour partir quand même."],
+         " n'a aucune arme et ne porte aucun coup en combat. Faites une lame à l'établi, puis touchez État dans "
+         "cette fenêtre et la première place pour l'équiper, ou touchez encore « En route » pour partir quand même."],
         ["Höchste Stufe", "Diese Werkstatt hat auf ihrer Stufe keinen Ausbau zu bieten.",
          "Für diesen Ausbau fehlt Material: Die roten Zeilen zeigen, was fehlt.",
          "Nicht genug Geld für diesen Ausbau: Der graue Preis ist höher als dein Geld.",
@@ -1162,9 +1162,9 @@ LOW_TEXTS = {
          "loszuziehen.", "Gegner und Funde erscheinen hier, sobald ein Lauf auf sie gestoßen ist.", ": Stufe ", "Stücke",
          "Diese Werkstatt kennt noch kein Stück. Aufträge bringen einer Werkstatt ihre ersten Stücke bei: Gib in "
          "den Aufträgen einen ab, dann erscheinen hier die Stücke, die er lehrt.", "", "",
-         " trägt keine Waffe und landet im Kampf keinen Schlag. Fertige an der Werkbank eine Klinge und rüste sie "
-         "in der Mitgliederliste aus (Status, dann der erste Platz), oder tippe noch einmal auf „Aufbrechen“, um "
-         "trotzdem loszuziehen."],
+         " trägt keine Waffe und landet im Kampf keinen Schlag. Fertige an der Werkbank eine Klinge und rüste "
+         "sie dann aus: Tippe in diesem Fenster auf Status und dann auf den ersten Platz. Oder tippe noch einmal "
+         "auf „Aufbrechen“, um trotzdem loszuziehen."],
         ["Nivel máximo", "Este taller no tiene ninguna mejora que ofrecer en su nivel.",
          "Faltan materiales para esta mejora: las líneas rojas muestran lo que falta.",
          "No tienes dinero suficiente para esta mejora: el precio en gris supera lo que tienes.",
@@ -1185,9 +1185,9 @@ LOW_TEXTS = {
          "Los enemigos y los hallazgos salen aquí cuando una carrera los ha encontrado.", ": nivel ", "Piezas",
          "Este taller aún no conoce ninguna pieza. Las tareas de la lista de tareas enseñan a un taller sus "
          "primeras piezas: entrega una y las piezas que enseña saldrán aquí.", "", "",
-         " no lleva ningún arma y no da ningún golpe en combate. Haz una hoja en el banco de trabajo y equípala "
-         "desde la lista de miembros (Estado y luego el primer hueco), o toca otra vez «Partir» para ir de todos "
-         "modos."],
+         " no lleva ningún arma y no da ningún golpe en combate. Haz una hoja en el banco de trabajo y luego "
+         "toca Estado en esta ventana y el primer hueco para equiparla, o toca otra vez «Partir» para ir de "
+         "todos modos."],
     )],
     27: ["No technique has been learned yet.", "Aucune technique n'est encore apprise.",
          "Noch keine Technik gelernt.", "Aún no se ha aprendido ninguna técnica."],
@@ -1238,6 +1238,21 @@ set_top_level_part(26, [
     "Matin,Jour,Soir,Nuit,Nuit noire",
     "Morgen,Tag,Abend,Nacht,Tiefe Nacht",
     "Mañana,Día,Tarde,Noche,Madrugada",
+])
+# Text 26's part 30: after a worker's name, the warning of a worker who sets
+# out with empty hands while a weapon waits in the storehouse (part 23 is the
+# same warning with no weapon in stock).
+set_top_level_part(30, [
+    " holds no weapon and strikes no blow in a fight. A weapon waits in the storehouse: tap Status in this "
+    "window, then the first place, to equip it, or tap Set out again to go all the same.",
+    " n'a aucune arme et ne porte aucun coup en combat. Une arme attend dans l'entrepôt : touchez État dans "
+    "cette fenêtre, puis la première place, pour l'équiper, ou touchez encore « En route » pour partir quand "
+    "même.",
+    " trägt keine Waffe und landet im Kampf keinen Schlag. Im Lagerhaus liegt eine Waffe bereit: Tippe in diesem "
+    "Fenster auf Status und dann auf den ersten Platz, um sie auszurüsten. Oder tippe noch einmal auf "
+    "„Aufbrechen“, um trotzdem loszuziehen.",
+    " no lleva ningún arma y no da ningún golpe en combate. Hay un arma esperando en el almacén: toca Estado "
+    "en esta ventana y luego el primer hueco para equiparla, o toca otra vez «Partir» para ir de todos modos.",
 ])
 # Text 26's part 21: the title of the settings' help panel.
 set_top_level_part(21, ["Help", "Aide", "Hilfe", "Ayuda"])

@@ -157,6 +157,8 @@ inline constexpr int32_t kPickerPiecesHeld = 19;
 // worker strikes no blow, where a blade comes from, and that Set out again
 // goes all the same.
 inline constexpr int32_t kEmptyHandsStrikeNot = 23;
+// The same warning while a weapon waits in the storehouse: where to equip it.
+inline constexpr int32_t kEmptyHandsWeaponInStock = 30;
 // ---- the day
 inline constexpr int32_t kMorning = 35;    // "morning"
 inline constexpr int32_t kDay = 36;        // "day"

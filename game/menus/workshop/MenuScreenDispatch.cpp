@@ -110,6 +110,17 @@ bool StrikesWithEmptyHands(int32_t worker)
     BattlerFactory::Fill(member, worker);
     return !(member->HasTrait(TraitIds::kStrikesWithShields) && (member->mainHandShield || member->offHandShield));
 }
+
+// Whether the storehouse holds a weapon (a kind a hand strikes with).
+bool WeaponInStock()
+{
+    Ref<SaveTables::Ints> stock = SaveTables::StockCounts();
+    const int32_t end = std::min((*GameState::IdBounds())[7], stock->get_Length());
+    for (int32_t kind = (*GameState::IdBounds())[1]; kind < end; ++kind)
+        if ((*stock)[kind] > 0)
+            return true;
+    return false;
+}
 } // namespace
 
 int32_t MenuScreen::AreaRow(int32_t area, int32_t tier)
@@ -270,7 +281,7 @@ void MenuScreen::RunDispatch(bool record)
     {
         int32_t warning = -1;
         if (StrikesWithEmptyHands(slot->workerIndex))
-            warning = TextIds::kEmptyHandsStrikeNot;
+            warning = WeaponInStock() ? TextIds::kEmptyHandsWeaponInStock : TextIds::kEmptyHandsStrikeNot;
         else if (OneBlowFells(slot->workerIndex, (*GameState::masterData->GetRows40())[r]))
             warning = TextIds::kOneBlowFells;
         if (warning >= 0)

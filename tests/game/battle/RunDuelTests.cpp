@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
@@ -424,5 +426,50 @@ TEST_F(RunDuelFirstBlow, AnEnemyKnockedOutByTheFirstActionNeverActs)
     for (const std::string& line : shown)
         EXPECT_NE(line, "<b>Mon120L0</b>T265L0") << all;
     EXPECT_EQ(C()->player->hp, 100);
+}
+} // namespace
+
+namespace
+{
+// A member with nothing in either hand makes no strike; against a foe whose
+// blows cannot land (status 24 on the member here, as the guided foe's blows
+// never land) neither HP would ever move. After ten such rounds in a row
+// the member turns back home, so the run ends.
+class RunDuelUnarmed : public RunDuel
+{
+protected:
+    void SetUp() override
+    {
+        battleworld::BattleWorld::SetUp();
+        Member(3, {100, 20, 20, 0, 20, 0}); // no equipment row: both hands empty
+        PlaceMember(0, 3, 7);
+    }
+};
+
+TEST_F(RunDuelUnarmed, AFightNeitherSideCanWinEndsWithTheMemberTurningBack)
+{
+    std::vector<std::string> shown;
+    updates.push_back(
+        [&]
+        {
+            if (shown.empty() || shown.back() != Message(0))
+                shown.push_back(Message(0));
+        });
+    StartRun(0);
+    (*C()->player->statusCounters)[24] = 1000; // no blow lands on the member
+    RunFor(200.0);
+    updates.clear();
+    std::string all;
+    for (const std::string& line : shown)
+        all += line + "\n";
+    const std::string emptyHands = "<b>Member3</b>T68L0";
+    const std::string turnsBack = "<b>Member3</b>T175L0";
+    const auto back = std::find(shown.begin(), shown.end(), turnsBack);
+    ASSERT_NE(back, shown.end()) << all;
+    // Ten empty-handed rounds, then the member goes home: no eleventh.
+    EXPECT_EQ(std::count(shown.begin(), back, emptyHands), 10) << all;
+    EXPECT_EQ(std::count(back, shown.end(), emptyHands), 0) << all;
+    EXPECT_EQ(C()->player->hp, 100);
+    EXPECT_TRUE((*C()->menu->showResult)[0]) << all;
 }
 } // namespace

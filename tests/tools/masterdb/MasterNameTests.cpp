@@ -386,3 +386,47 @@ TEST(MasterNames, TheWorkbenchPagesRedWordIsTheMakeButtons)
             << lang << ": the page reads \"" << red << "\", the button \"" << button << "\"";
     }
 }
+
+// The empty-handed worker's warning at the gate leads to the gate window's
+// own Status button (text 22), which works at every step, never to the
+// members list, whose button the guide may keep unlit. With no weapon in
+// stock (part 23) it says to make a blade at the workbench (text 29's
+// building); with one in the storehouse (part 30) it does not.
+TEST(MasterNames, TheEmptyHandsWarningLeadsToTheGateWindowsStatus)
+{
+    const Tables t;
+    const struct
+    {
+        const char* text;
+        const char* membersList;
+        const char* makeABlade;
+    } cases[] = {
+        {"text_en", "members list", "Make a blade"},
+        {"text_fr", "liste des membres", "Faites une lame"},
+        {"text_de", "Mitgliederliste", "Fertige an der Werkbank eine Klinge"},
+        {"text_es", "lista de miembros", "Haz una hoja"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const std::string all = t.Cell("texts", 26, c.text);
+        std::vector<std::string> parts;
+        for (size_t from = 0;;)
+        {
+            const size_t bar = all.find('|', from);
+            parts.push_back(all.substr(from, bar == std::string::npos ? bar : bar - from));
+            if (bar == std::string::npos)
+                break;
+            from = bar + 1;
+        }
+        ASSERT_GT(parts.size(), 30u);
+        const std::string status = t.Cell("texts", 22, c.text);
+        for (int part : {23, 30})
+        {
+            EXPECT_NE(parts[part].find(" " + status + " "), std::string::npos) << part << ": " << parts[part];
+            EXPECT_EQ(parts[part].find(c.membersList), std::string::npos) << part << ": " << parts[part];
+        }
+        EXPECT_NE(parts[23].find(c.makeABlade), std::string::npos) << parts[23];
+        EXPECT_EQ(parts[30].find(c.makeABlade), std::string::npos) << parts[30];
+    }
+}

@@ -392,6 +392,48 @@ TEST_F(Dispatch, AWorkerWithEmptyHandsIsNamedBeforeSettingOut)
     }
 }
 
+// The empty-handed warning says where a blade comes from; with a weapon in
+// the storehouse already it says to equip that one instead (part 30). A
+// guard piece (700) in stock is no weapon, so the warning stays part 23.
+TEST_F(Dispatch, TheEmptyHandsWarningNamesAWeaponAlreadyInStock)
+{
+    struct Case
+    {
+        const char* name;
+        int stockedKind; // -1 for nothing in stock
+        const char* part;
+    } cases[] = {{"nothing in stock", -1, "p23"}, {"a blade in stock", 130, "p30"}, {"a guard piece", 700, "p23"}};
+    Ref<MasterTables::Table> texts = GameState::masterData->GetTexts();
+    std::string parts;
+    for (int i = 0; i <= 30; ++i)
+        parts += (i ? "|p" : "p") + std::to_string(i);
+    (*(*texts)[26])[0] = S(parts.c_str());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reach(8);
+        SaveTables::StoryProgress() = 20;
+        SaveTables::Money() = 10;
+        message->get_gameObject()->SetActive(false);
+        Ref<SlotGridController> slot = MakeSlot(4, 1, 0, 5, 1);
+        SetMember(5, {500, 2, 3, 4, 5, 6});
+        (*Save()->state290)[25] = nullptr;
+        (*Save()->state290)[26] = nullptr;
+        Ref<SaveTables::Ints> stock = SaveTables::StockCounts();
+        for (int k = 0; k < stock->get_Length(); ++k)
+            (*stock)[k] = 0;
+        if (c.stockedKind >= 0)
+            (*stock)[c.stockedKind] = 1;
+        OpenMenu(slot);
+        Ref<BattleController> run = slot->get_gameObject()->AddComponent<BattleController>();
+        run->areaId = -1;
+        menu->ShowArea(2);
+        menu->Dispatch();
+        EXPECT_EQ(MessageShown() ? Message() : std::string(), std::string("T47L0|Member5") + c.part + "|T18L0");
+        EXPECT_EQ(SaveTables::Money(), 10);
+    }
+}
+
 TEST_F(Dispatch, DispatchRefusalsLeaveMoneyAndTiers)
 {
     struct Case
