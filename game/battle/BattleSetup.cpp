@@ -290,6 +290,7 @@ ZALTRO_CLASS(BattleController, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("isReturning", &T::isReturning);
     c.Field("stopRequested", &T::stopRequested);
     c.Field("guidedLineup", &T::guidedLineup);
+    c.Field("harmlessRounds", &T::harmlessRounds);
     c.Field("loot", &T::loot);
     c.Field("playerAnimator", &T::playerAnimator);
     c.Field("lootIconPrefab", &T::lootIconPrefab);
