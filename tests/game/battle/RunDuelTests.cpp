@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
@@ -262,6 +263,24 @@ protected:
         PlaceMember(0, 3, 7); // every position unit 120: 30 HP, attack 5 + 5, defence 2 + 4
     }
     virtual int MemberAttack() const { return 20; }
+    // Starts the run of slot 0, calls `started` once it stands, and returns
+    // the message line's texts over the seconds that follow, each once.
+    std::vector<std::string> LinesOfRun(double seconds, const std::function<void()>& started = {})
+    {
+        std::vector<std::string> shown;
+        updates.push_back(
+            [&]
+            {
+                if (shown.empty() || shown.back() != Message(0))
+                    shown.push_back(Message(0));
+            });
+        StartRun(0);
+        if (started)
+            started();
+        RunFor(seconds);
+        updates.clear();
+        return shown;
+    }
 };
 
 TEST_F(RunDuel, OneScriptedDuelOnTheMessageLine)
@@ -327,16 +346,7 @@ TEST_F(RunDuel, OneScriptedDuelOnTheMessageLine)
 TEST_F(RunDuel, InFrenchTheMeetingLineSetsItsMarkAfterASpace)
 {
     GameState::languageIndex = 1;
-    std::vector<std::string> shown;
-    updates.push_back(
-        [&]
-        {
-            if (shown.empty() || shown.back() != Message(0))
-                shown.push_back(Message(0));
-        });
-    StartRun(0);
-    RunFor(3.0);
-    updates.clear();
+    const std::vector<std::string> shown = LinesOfRun(3.0);
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[1], "<b>Member3</b>T67L1<b>Mon120L1</b>\u00a0!");
 }
@@ -367,16 +377,7 @@ TEST_P(RunDuelMeeting, TheMeetingLineNamesTheFoeWithTheLanguagesLeadAndOpening)
         row += "|";
     row += std::string(c.lead) + "|" + c.open;
     (*(*GameState::masterData->GetTexts())[26])[c.language] = System::String::FromUtf8(row);
-    std::vector<std::string> shown;
-    updates.push_back(
-        [&]
-        {
-            if (shown.empty() || shown.back() != Message(0))
-                shown.push_back(Message(0));
-        });
-    StartRun(0);
-    RunFor(3.0);
-    updates.clear();
+    const std::vector<std::string> shown = LinesOfRun(3.0);
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[1], c.shown);
 }
@@ -400,16 +401,7 @@ protected:
 // enemy attack line, and the member keeps all of its HP.
 TEST_F(RunDuelFirstBlow, AnEnemyKnockedOutByTheFirstActionNeverActs)
 {
-    std::vector<std::string> shown;
-    updates.push_back(
-        [&]
-        {
-            if (shown.empty() || shown.back() != Message(0))
-                shown.push_back(Message(0));
-        });
-    StartRun(0);
-    RunFor(8.0);
-    updates.clear();
+    const std::vector<std::string> shown = LinesOfRun(8.0);
     const std::vector<std::string> expected = {
         "T72L0",
         "<b>Member3</b>T67L0<b>Mon120L0</b>!",
@@ -448,17 +440,8 @@ protected:
 
 TEST_F(RunDuelUnarmed, AFightNeitherSideCanWinEndsWithTheMemberTurningBack)
 {
-    std::vector<std::string> shown;
-    updates.push_back(
-        [&]
-        {
-            if (shown.empty() || shown.back() != Message(0))
-                shown.push_back(Message(0));
-        });
-    StartRun(0);
-    (*C()->player->statusCounters)[24] = 1000; // no blow lands on the member
-    RunFor(200.0);
-    updates.clear();
+    // No blow lands on the member.
+    const std::vector<std::string> shown = LinesOfRun(200.0, [&] { (*C()->player->statusCounters)[24] = 1000; });
     std::string all;
     for (const std::string& line : shown)
         all += line + "\n";
