@@ -243,20 +243,34 @@ TEST(DispatchRun, ADispatchOutAtSaveTimeGoesOutAgainAfterARestartWithoutASecondF
 // The provision place's "+" (design (-157, 8)) with no provision owned
 // tells so in a notice; a tap beside the notice, on Set out, reaches nothing
 // under it: the gate keeps its worker, the fee stays unpaid and the notice
-// stays up, until a tap on the notice itself (view (333, 187)) closes it,
-// the gate's menu still open under it.
-const std::string kProvisionNotice = kToAreaPanel + "+10 touch down 0 176 179\n" // the provision place's +
-                                                    "+2 touch up 0 176 179\n"
-                                                    "wait \"message window\" open\n"
-                                                    "+10 touch down 0 451 309\n" // Set out, beside the notice
-                                                    "+2 touch up 0 451 309\n"
-                                                    "+60 touch down 0 333 187\n" // the notice
-                                                    "+2 touch up 0 333 187\n"
-                                                    "+60 key up f12\n";
-
-TEST(DispatchRun, ATapBesideTheProvisionNoticeReachesNothingUnderItAndATapOnItClosesIt)
+// stays up, until a tap on the notice itself closes it, the gate's menu
+// still open under it. Anywhere on the notice closes it: the notice spans
+// view (183.5..483.5, 100..275) from the top (screen (367..967, 200..550)
+// from the bottom, halved); its text, its "Tap to close" face (view
+// (253..413, 242..269)) and its bare left margin (x below the text's 195.5)
+// alike.
+struct NoticeTap
 {
-    const ProbeRun run = RunPlayer("provision-notice", kProvisionNotice);
+    const char* name;
+    int x, y;
+};
+class ProvisionNotice : public testing::TestWithParam<NoticeTap>
+{
+};
+
+TEST_P(ProvisionNotice, ATapBesideItReachesNothingUnderItAndATapOnItClosesIt)
+{
+    const NoticeTap& tap = GetParam();
+    const std::string at = std::to_string(tap.x) + " " + std::to_string(tap.y);
+    const std::string script = kToAreaPanel +
+                               "+10 touch down 0 176 179\n" // the provision place's +
+                               "+2 touch up 0 176 179\n"
+                               "wait \"message window\" open\n"
+                               "+10 touch down 0 451 309\n" // Set out, beside the notice
+                               "+2 touch up 0 451 309\n"
+                               "+60 touch down 0 " +
+                               at + "\n+2 touch up 0 " + at + "\n+60 key up f12\n";
+    const ProbeRun run = RunPlayer(std::string("provision-notice-") + tap.name, script);
     proberun::ExpectClean(run);
     using List = std::vector<std::string>;
     EXPECT_EQ(run.Of("message window"), (List{"closed", "open", "closed"})) << run.log;
@@ -267,6 +281,11 @@ TEST(DispatchRun, ATapBesideTheProvisionNoticeReachesNothingUnderItAndATapOnItCl
     EXPECT_EQ(run.Of("window 6").back(), "open");
     fs::remove_all(run.root);
 }
+
+INSTANTIATE_TEST_SUITE_P(DispatchRun, ProvisionNotice,
+                         testing::Values(NoticeTap{"Text", 333, 187}, NoticeTap{"CloseFace", 333, 255},
+                                         NoticeTap{"BareMargin", 188, 150}),
+                         [](const testing::TestParamInfo<NoticeTap>& info) { return std::string(info.param.name); });
 
 // Area 0 with its first stage (row 0) and its final stage (row 32) open and
 // tiers 1 to 3 closed, as a task leaves it: a save whose area 0 tier is 1
