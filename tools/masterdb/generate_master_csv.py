@@ -1295,6 +1295,14 @@ set_top_level_part(44, [
     "Dein Fortschritt wird zuerst gespeichert, dann erscheint der Titelbildschirm.",
     "Primero se guarda tu progreso y luego se abre la pantalla de título.",
 ])
+# Text 26's part 60: a sale tapped before the guided start is over says
+# why nothing is sold.
+set_top_level_part(60, [
+    "Selling opens once the guide is done: until then the tasks need what the workshop makes.",
+    "La vente ouvre une fois le guide terminé\u00a0: d'ici là, les tâches ont besoin de ce que l'atelier fabrique.",
+    "Verkaufen geht, sobald die Anleitung fertig ist: Bis dahin brauchen die Aufgaben, was die Werkstatt herstellt.",
+    "La venta se abre cuando termine la guía: hasta entonces, las tareas necesitan lo que hace el taller.",
+])
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
 # No screen reads these rows.

@@ -134,6 +134,8 @@ inline constexpr int32_t kGuidePageWaits = 22;
 inline constexpr int32_t kNoOtherTimeOpen = 29;
 // A tap on a menu-bar button the guide has not lit yet: why nothing opens.
 inline constexpr int32_t kGuideNotLitYet = 40;
+// Text 26's part 60: a sale tapped before the guided start is over.
+inline constexpr int32_t kSellingAfterGuide = 60;
 // A battle's meeting line with a foe: the words between text 67 (" meets ")
 // and the foe's name, and what the line opens with (Spanish "¡").
 inline constexpr int32_t kMeetsAFoe = 41;

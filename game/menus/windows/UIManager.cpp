@@ -231,15 +231,22 @@ namespace
 // guide's band says why nothing opens.
 void SayWhyUnlit(const Ref<OrvexEngine::UI::UIButton>& button)
 {
-    if (button == nullptr || button->GetInteractable() || GuidePager::SwitchedOff())
+    if (button == nullptr || button->GetInteractable())
+        return;
+    UIManager::SayOnGuideBand(GameState::TextPart(TextIds::kTopLevel, TextIds::kGuideNotLitYet));
+}
+} // namespace
+
+void UIManager::SayOnGuideBand(Ref<String> text)
+{
+    if (GuidePager::SwitchedOff())
         return;
     Ref<GameSystem> system = GameState::gameSystem;
     if (!OrvexEngine::Object::IsAlive(system) || !system->GuideBandShown() ||
         !OrvexEngine::Object::IsAlive(system->popupWindow))
         return;
-    system->popupWindow->ShowNotice(GameState::TextPart(TextIds::kTopLevel, TextIds::kGuideNotLitYet));
+    system->popupWindow->ShowNotice(text);
 }
-} // namespace
 
 void UIManager::SetGuidedMenuState(int32_t mode)
 {

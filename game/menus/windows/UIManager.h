@@ -133,6 +133,9 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     // The menu-bar buttons the guided start lights one at a time.
     static constexpr int32_t kGuidedEntries[5] = {2, 3, 5, 6, 4};
     void SetGuidedMenuState(int32_t mode);
+    // Says on the guide's band why a control does nothing yet; nothing
+    // when the guide is off or its band hidden.
+    static void SayOnGuideBand(Ref<System::String> text);
     void ToggleMenuCollapse();
     // The bar's markers follow its fold: hidden (and remembered) while it
     // is folded, shown again as remembered once it is back.

@@ -246,7 +246,10 @@ void EntryDetailPanel::HandleEvent()
 {
     const int32_t mode = picker->mode;
     if (SaveTables::StoryProgress() <= 10 && mode == 0)
+    {
+        SaySellingWaits();
         return;
+    }
     Ref<UIManager> ui = GameState::uiManager;
     if (!ui->rewardWindow->get_activeSelf())
     {
@@ -284,8 +287,16 @@ void EntryDetailPanel::LoadSupply(int32_t k)
 void EntryDetailPanel::ToggleView()
 {
     const int32_t mode = picker->mode;
-    if (SaveTables::StoryProgress() <= 10 || mode > 9)
+    if (mode > 9)
         return;
+    if (SaveTables::StoryProgress() <= 10)
+    {
+        // Here the toggle sells, but in the supply mode, where it picks the
+        // refill kind.
+        if (mode != 8)
+            SaySellingWaits();
+        return;
+    }
     if (mode == 0)
     {
         if (shownIndex >= 0 && shownIndex < SaveTables::EntryRows()->Count())
@@ -311,6 +322,11 @@ void EntryDetailPanel::ToggleView()
     }
     if (SaveTables::StoryProgress() != 7)
         SellAndShowNext(shownIndex);
+}
+
+void EntryDetailPanel::SaySellingWaits()
+{
+    UIManager::SayOnGuideBand(GameState::TextPart(TextIds::kTopLevel, TextIds::kSellingAfterGuide));
 }
 
 void EntryDetailPanel::ShowTechniqueInfo()

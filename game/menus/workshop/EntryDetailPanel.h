@@ -43,6 +43,9 @@ class EntryDetailPanel final : public OrvexEngine::NovaBehaviour
 
     void Show(int32_t index, int32_t returnTo);
     void HandleEvent();
+    // Selling waits for the end of the guided start: the tasks need what
+    // the workshop makes until then. The guide's band says so.
+    static void SaySellingWaits();
     void ToggleView();
     void ShowTechniqueInfo();
     void Close();

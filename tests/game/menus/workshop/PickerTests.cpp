@@ -1,6 +1,7 @@
 // The item list window: the entry picker's modes, cells and cursor, and the
 // entry detail panel's texts, sales and supply choices.
 
+#include "game/story/GuidePager.h"
 #include "tests/support/game/MenuFixture.h"
 
 namespace
@@ -186,24 +187,52 @@ TEST_F(Picker, ColourNumberZeroDisablesTheSetterAndSixUsesTheSixthColour)
     EXPECT_TRUE(Same(coloured->color, OrvexEngine::Color::Divide((*GameState::KindColours())[5], 255.0f)));
 }
 
-TEST_F(Picker, BeforeStepElevenTheSaleButtonsDoNothing)
+// Before step 11 (the guided start) neither sale button sells; each says so
+// on the guide's band: its notice shows text 26's part 60 and the page's
+// text steps aside. From step 11 they sell and the band is left alone.
+TEST_F(Picker, BeforeStepElevenTheSaleButtonsDoNothingAndSayWhyOnTheBand)
 {
     OwnFive();
+    Ref<MasterTables::TextList> top = (*GameState::masterData->GetTexts())[26];
+    std::string row; // parts 0 to 59 empty, then part 60
+    for (int part = 0; part < 60; ++part)
+        row += "|";
+    row += "selling waits|61";
+    top->set_Item(0, System::String::FromUtf8(row));
+    Ref<GameObject> band = Make("Guide Window");
+    Ref<GuidePager> pager = band->AddComponent<GuidePager>();
+    pager->set_enabled(false);
+    pager->bodyText = Make("Page", band)->AddComponent<OrvexEngine::UI::UIText>();
+    pager->waitsNotice = Make("Guide Waits Notice", band);
+    pager->waitsText = Make("Guide Waits Text", pager->waitsNotice)->AddComponent<OrvexEngine::UI::UIText>();
+    GameState::gameSystem->popupWindow = pager;
     for (int step : {10, 11})
-    {
-        SCOPED_TRACE(step);
-        SaveTables::StoryProgress() = step;
-        OpenPicker(0);
-        const int before = SaveTables::EntryRows()->Count();
-        detail->HandleEvent();
-        EXPECT_EQ(SaveTables::EntryRows()->Count(), step == 10 ? before : before - 1);
-        detail->ToggleView();
-        EXPECT_LT(SaveTables::EntryRows()->Count(), step == 10 ? before + 1 : before - 1);
-        if (step == 10)
+        for (bool toggle : {false, true})
         {
-            EXPECT_EQ(SaveTables::EntryRows()->Count(), before);
+            SCOPED_TRACE(testing::Message() << "step " << step << (toggle ? ", Sell all" : ", Sell"));
+            SaveTables::StoryProgress() = step;
+            OpenPicker(0);
+            pager->waitsNotice->SetActive(false);
+            pager->bodyText->get_gameObject()->SetActive(true);
+            pager->waitsText->SetText(System::String::FromUtf8(""));
+            const int before = SaveTables::EntryRows()->Count();
+            if (toggle)
+                detail->ToggleView();
+            else
+                detail->HandleEvent();
+            const bool waits = step == 10;
+            if (waits)
+            {
+                EXPECT_EQ(SaveTables::EntryRows()->Count(), before);
+            }
+            else
+            {
+                EXPECT_LT(SaveTables::EntryRows()->Count(), before);
+            }
+            EXPECT_EQ(pager->waitsNotice->get_activeSelf(), waits);
+            EXPECT_EQ(pager->bodyText->get_gameObject()->get_activeSelf(), !waits);
+            EXPECT_EQ(U(pager->waitsText->GetText()), waits ? "selling waits" : "");
         }
-    }
 }
 
 TEST_F(Picker, SellingPaysTheVisitorsPriceAndRefreshesOrClosesTheWindow)
