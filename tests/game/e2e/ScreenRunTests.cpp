@@ -980,10 +980,13 @@ TEST_F(ScreenRun, TheNewGameInEachLanguage)
 }
 
 // The yard's first story after the opening: its fifth line is said by the
-// whole cast at once, three balloons side by side over speakers who stand
-// close together. Each balloon stands clear of the others (the check reads
-// any two that lie on each other as a fault), and none has left its speaker
-// far behind: each stays within two balloons' height of the lowest.
+// whole cast at once, three balloons over speakers who stand close
+// together. Each balloon stands clear of the others (the check reads any
+// two that lie on each other as a fault), and none has left its speaker far
+// behind: each stays within two balloons' height of the lowest. Each has a
+// tail of its own, under its own body and reaching down to the speakers'
+// heads (as low as the lowest balloon's tail), at its own speaker (the
+// three tails apart), and no tail runs over another balloon's body.
 TEST_F(ScreenRun, TheYardsFirstStorySaidByTheWholeCast)
 {
     std::vector<std::string> names;
@@ -1001,11 +1004,39 @@ TEST_F(ScreenRun, TheYardsFirstStorySaidByTheWholeCast)
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'q', number);
     ExpectSound(run, screens);
-    const std::regex balloon(R"(screen 1 image (-?\d+) (-?\d+) (-?\d+) (-?\d+) .*/Balloon Body)");
-    std::vector<std::array<int, 4>> boxes;
-    for (std::sregex_iterator i(run.log.begin(), run.log.end(), balloon), end; i != end; ++i)
-        boxes.push_back({std::stoi((*i)[1]), std::stoi((*i)[2]), std::stoi((*i)[3]), std::stoi((*i)[4])});
+    // A balloon's tail is printed before its body.
+    const std::regex part(R"(screen 1 image (-?\d+) (-?\d+) (-?\d+) (-?\d+) .*/Balloon (Body|Tail))");
+    std::vector<std::array<int, 4>> boxes, tails, pending;
+    for (std::sregex_iterator i(run.log.begin(), run.log.end(), part), end; i != end; ++i)
+    {
+        const std::array<int, 4> box = {std::stoi((*i)[1]), std::stoi((*i)[2]), std::stoi((*i)[3]), std::stoi((*i)[4])};
+        if ((*i)[5] == "Tail")
+            pending = {box};
+        else
+        {
+            boxes.push_back(box);
+            tails.insert(tails.end(), pending.begin(), pending.end());
+            pending.clear();
+        }
+    }
     ASSERT_EQ(boxes.size(), 3u) << "the whole cast speaks the line";
+    ASSERT_EQ(tails.size(), 3u) << "each balloon has its tail";
+    int tip = tails[0][1];
+    for (const auto& t : tails)
+        tip = std::min(tip, t[1]);
+    for (size_t a = 0; a < tails.size(); ++a)
+    {
+        EXPECT_TRUE(tails[a][0] >= boxes[a][0] && tails[a][2] <= boxes[a][2]) << "tail " << a << " off its body";
+        EXPECT_LE(std::abs(tails[a][3] - boxes[a][1]), 1) << "tail " << a << " hangs from its body";
+        EXPECT_LE(tails[a][1] - tip, 1) << "tail " << a << " stops short of its speaker";
+        for (size_t b = 0; b < boxes.size(); ++b)
+            if (b != a)
+            {
+                EXPECT_FALSE(Overlap(tails[a].data(), boxes[b].data())) << "tail " << a << " over balloon " << b;
+                EXPECT_GE(std::abs((tails[a][0] + tails[a][2]) - (tails[b][0] + tails[b][2])) / 2, 20)
+                    << "tails " << a << " and " << b << " point at one speaker";
+            }
+    }
     int lowest = boxes[0][1];
     for (const auto& b : boxes)
         lowest = std::min(lowest, b[1]);
