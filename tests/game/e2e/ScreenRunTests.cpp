@@ -1050,8 +1050,8 @@ TEST_F(ScreenRun, TheYardsFirstStorySaidByTheWholeCast)
         fs::remove_all(run.root);
 }
 
-// The opening watched through without its skip, in English and in German
-// (whose balloon lines run longest): a picture of each of its six balloons
+// The opening watched through without its skip, in each language (German's
+// balloon lines run longest), at the headless run's 30 frames a second: a picture of each of its six balloons
 // once its line has typed itself out, of the companion's "Hm?", and of the
 // last page of the story. While the figures walk and speak the story block
 // stands aside (the companion walks up to where it stands): no story line
@@ -1059,10 +1059,19 @@ TEST_F(ScreenRun, TheYardsFirstStorySaidByTheWholeCast)
 // the view, after the eight of the first page (ten fit the block). Each
 // balloon's line keeps inside it. Between the story lines' letters nothing
 // of the starry field shows: no star, spark or dither of the sky in a
-// line's box.
+// line's box. The lines speak of the town and its workshop, and the scene
+// shows them: below the view's first two thirds stand the yard's fence and
+// the street, no longer the night sky's navy and plum dither (under half of
+// those pixels are its two colours, the street's cobbles dithered plum on a
+// third of the rows; the starry field was all of them), and when the
+// companion first knocks the workshop's door is there above its balloon:
+// the backdrop, three times its size with its centre on the view's, has
+// the door's planks from 236 to 248 across and 143 to 167 down, so the
+// point 5 left of the view's middle and 35 above it (backdrop 238, 148)
+// is the door's wood (bark, 114 76 54) on a window 1334 x 750.
 TEST_F(ScreenRun, TheOpeningWatchedThrough)
 {
-    for (const char* language : {"en", "de"})
+    for (const char* language : {"en", "de", "fr", "es"})
     {
         const std::string l = language;
         std::vector<std::string> names;
@@ -1105,6 +1114,23 @@ TEST_F(ScreenRun, TheOpeningWatchedThrough)
                 }
             const bool lastPage = screen.name.find("last-page") != std::string::npos;
             EXPECT_EQ(lines, lastPage ? 4 : 0) << screen.name;
+            auto is = [&](int x, int y, int r, int g, int b)
+            {
+                const uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                return std::abs(p[0] - r) <= 8 && std::abs(p[1] - g) <= 8 && std::abs(p[2] - b) <= 8;
+            };
+            if (screen.name.find("opening-balloon-") == 0)
+            {
+                int sky = 0, all = 0;
+                for (int y = h * 2 / 3; y < h; ++y)
+                    for (int x = 0; x < w; ++x, ++all)
+                        sky += is(x, y, 40, 66, 126) || is(x, y, 74, 48, 82);
+                EXPECT_LT(sky * 2, all) << screen.name << ": the lowest third is the night sky";
+            }
+            if (screen.name.find("opening-balloon-1-") == 0)
+            {
+                EXPECT_TRUE(is(w * 662 / 1334, h * 340 / 750, 114, 76, 54)) << screen.name << ": no door";
+            }
         }
         Keep(run, screens, 'p', number);
         ExpectSound(run, screens);
