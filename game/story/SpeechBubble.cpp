@@ -1,5 +1,8 @@
 #include "game/story/SpeechBubble.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "System/Text/Regex.h"
 #include "audio/Audio.h"
 #include "core/coroutines/YieldInstruction.h"
@@ -47,28 +50,91 @@ Vector3 SpeechBubble::BalloonPosition()
     return get_transform()->get_position() + Vector3{0, 30, 0} + offset;
 }
 
-float BalloonLift(const BalloonBox& wanted, const std::vector<BalloonBox>& placed)
+namespace
 {
-    auto covers = [](const BalloonBox& a, float lift, const BalloonBox& b)
+constexpr float kOpen = 1e30f;
+
+// The left edges a balloon may take so that its speaker's tail stays inside
+// its sides, and the whole balloon between `left` and `right`.
+std::pair<float, float> LeftEdges(const BalloonWish& b, float left, float right)
+{
+    const float inset = kBalloonTailMargin + kBalloonTailWidth / 2;
+    return {std::max(left, b.speakerX + inset - b.box.width), std::min(right - b.box.width, b.speakerX - inset)};
+}
+
+// The balloons of `order` (by speaker, left to right) side by side at their
+// own heights between `left` and `right`, each as near over its speaker as
+// the others let it; false where they do not fit so.
+bool FitRow(const std::vector<BalloonWish>& wishes, const std::vector<size_t>& order, float left, float right,
+            std::vector<BalloonPlace>& places)
+{
+    const size_t n = order.size();
+    std::vector<float> x0(n), lo(n);
+    for (size_t k = 0; k < n; ++k)
     {
-        if (a.width <= 0 || a.height <= 0 || b.width <= 0 || b.height <= 0)
+        const BalloonWish& b = wishes[order[k]];
+        const auto [low, high] = LeftEdges(b, left, right);
+        if (low > high)
             return false;
-        return a.x < b.x + b.width && b.x < a.x + a.width && a.y + lift < b.y + b.height && b.y < a.y + lift + a.height;
-    };
-    // Each step lifts the box to the top of one it covers, so the lift only
-    // grows and every box is climbed at most once.
-    float lift = 0;
-    for (bool moved = true; moved;)
-    {
-        moved = false;
-        for (const BalloonBox& b : placed)
-            if (covers(wanted, lift, b))
-            {
-                lift = b.y + b.height - wanted.y;
-                moved = true;
-            }
+        lo[k] = low;
+        x0[k] = std::clamp(b.box.x, low, high);
+        // Pushed right by the one before it, never past its own last edge.
+        if (k > 0)
+            x0[k] = std::min(std::max(x0[k], x0[k - 1] + wishes[order[k - 1]].box.width + kBalloonGap), high);
     }
-    return lift;
+    // Where the right end had no room, the ones before give way leftwards.
+    for (size_t k = n - 1; k-- > 0;)
+        x0[k] = std::min(x0[k], x0[k + 1] - kBalloonGap - wishes[order[k]].box.width);
+    for (size_t k = 0; k < n; ++k)
+        if (x0[k] < lo[k])
+            return false;
+    for (size_t k = 0; k < n; ++k)
+        places[order[k]] = {x0[k] - wishes[order[k]].box.x, 0};
+    return true;
+}
+
+// Lays out the group `order` between `left` and `right`; returns the top of
+// its highest balloon (-kOpen for none).
+float LayOutGroup(const std::vector<BalloonWish>& wishes, const std::vector<size_t>& order, float left, float right,
+                  std::vector<BalloonPlace>& places)
+{
+    if (order.empty())
+        return -kOpen;
+    auto topOf = [&](size_t i) { return wishes[i].box.y + places[i].lift + wishes[i].box.height; };
+    if (FitRow(wishes, order, left, right, places))
+    {
+        float top = -kOpen;
+        for (size_t i : order)
+            top = std::max(top, topOf(i));
+        return top;
+    }
+    // The middle speaker's balloon over the rest; the speakers on either
+    // side keep clear of its tail.
+    const size_t mid = order.size() / 2, m = order[mid];
+    const BalloonWish& b = wishes[m];
+    const float clear = kBalloonTailWidth / 2 + kBalloonGap;
+    const float lower = std::max(LayOutGroup(wishes, std::vector<size_t>(order.begin(), order.begin() + long(mid)),
+                                             left, b.speakerX - clear, places),
+                                 LayOutGroup(wishes, std::vector<size_t>(order.begin() + long(mid) + 1, order.end()),
+                                             b.speakerX + clear, right, places));
+    const auto [low, high] = LeftEdges(b, left, right);
+    const float x0 = low <= high ? std::clamp(b.box.x, low, high) : b.box.x;
+    places[m] = {x0 - b.box.x, std::max(0.f, lower - b.box.y)};
+    return std::max(lower, topOf(m));
+}
+} // namespace
+
+std::vector<BalloonPlace> LayOutBalloons(const std::vector<BalloonWish>& wishes)
+{
+    std::vector<BalloonPlace> places(wishes.size(), BalloonPlace{0, 0});
+    std::vector<size_t> order;
+    for (size_t i = 0; i < wishes.size(); ++i)
+        if (wishes[i].box.width > 0 && wishes[i].box.height > 0)
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return wishes[a].speakerX < wishes[b].speakerX; });
+    LayOutGroup(wishes, order, -kOpen, kOpen, places);
+    return places;
 }
 
 namespace
@@ -83,6 +149,25 @@ BalloonBox BoxAt(const Ref<GameObject>& balloon, Vector3 position)
     const OrvexEngine::Rect r = rect->get_rect();
     return {position.x + r.get_x(), position.y + r.get_y(), r.get_width(), r.get_height()};
 }
+
+Ref<OrvexEngine::RectTransform> TailOf(const Ref<GameObject>& balloon)
+{
+    Ref<OrvexEngine::Transform> tail = balloon->get_transform()->Find(Text(BalloonTexts::kChildBalloonTail));
+    return tail == nullptr ? nullptr : zaltro::IsInst<OrvexEngine::RectTransform>(tail);
+}
+
+// What a balloon shown by another speaker wants: its tail keeps the way back
+// to that speaker (sideways to its x, down by its lift).
+BalloonWish WishOf(const Ref<GameObject>& balloon)
+{
+    Vector3 p = balloon->get_transform()->get_position();
+    if (Ref<OrvexEngine::RectTransform> tail = TailOf(balloon); tail != nullptr)
+    {
+        p.x += tail->get_anchoredPosition().x;
+        p.y -= tail->get_sizeDelta().y - kBalloonTailDrop;
+    }
+    return {BoxAt(balloon, p), p.x};
+}
 } // namespace
 
 Vector3 SpeechBubble::StackedPosition()
@@ -91,19 +176,27 @@ Vector3 SpeechBubble::StackedPosition()
     Ref<UIManager> ui = GameState::uiManager;
     if (ui == nullptr || ui->balloonList == nullptr)
         return p;
-    // Balloons shown earlier keep their places; this one goes above them.
-    std::vector<BalloonBox> placed;
+    // Every balloon standing now is laid out with this one.
+    std::vector<BalloonWish> wishes{{BoxAt(balloon, p), p.x}};
     for (int32_t i = 0; i < ui->balloonList->Count(); ++i)
     {
         Ref<GameObject> other = (*ui->balloonList)[i];
-        if (other.get() == balloon.get())
-            break;
-        if (!OrvexEngine::Object::IsAlive(other) || !other->get_activeInHierarchy())
+        if (other.get() == balloon.get() || !OrvexEngine::Object::IsAlive(other) || !other->get_activeInHierarchy())
             continue;
-        placed.push_back(BoxAt(other, other->get_transform()->get_position()));
+        wishes.push_back(WishOf(other));
     }
-    p.y += BalloonLift(BoxAt(balloon, p), placed);
-    return p;
+    const BalloonPlace place = LayOutBalloons(wishes)[0];
+    PointTail(place.shift, place.lift);
+    return p + Vector3{place.shift, place.lift, 0};
+}
+
+void SpeechBubble::PointTail(float shift, float lift)
+{
+    Ref<OrvexEngine::RectTransform> tail = TailOf(balloon);
+    if (tail == nullptr)
+        return;
+    tail->set_anchoredPosition({-shift, tail->get_anchoredPosition().y});
+    tail->set_sizeDelta({tail->get_sizeDelta().x, kBalloonTailDrop + lift});
 }
 
 void SpeechBubble::Show(Ref<String> text_, bool autoClose_, float delay_)

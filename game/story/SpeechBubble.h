@@ -31,11 +31,33 @@ struct BalloonBox
     float x, y, width, height;
 };
 
-// How far a balloon that wants box `wanted` is raised so that it covers
-// none of `placed` (the balloons shown before it): it climbs just above each
-// box it would overlap until it overlaps none. Boxes that only touch at an
-// edge do not overlap; a box with no area never does.
-float BalloonLift(const BalloonBox& wanted, const std::vector<BalloonBox>& placed);
+// One balloon of those shown at once: its box where it would stand centred
+// over its speaker, and the x its tail points at.
+struct BalloonWish
+{
+    BalloonBox box;
+    float speakerX;
+};
+
+// Where a balloon stands: moved `shift` sideways and `lift` up from its wish.
+struct BalloonPlace
+{
+    float shift, lift;
+};
+
+// The tail's width, how far it keeps inside its balloon's sides, the room
+// between two balloons side by side, and how far the tail hangs below the
+// balloon at its own height.
+inline constexpr float kBalloonTailWidth = 8, kBalloonTailMargin = 8, kBalloonGap = 2, kBalloonTailDrop = 5;
+
+// Lays out balloons shown at once so that each points at its own speaker
+// with its own tail and none covers another or another's tail. Balloons
+// that fit side by side (each over its speaker, its tail inside its sides)
+// stay at their own height, moved sideways as little as they must. Where
+// they do not, the middle speaker's balloon goes above the rest, its tail
+// reaching down between them, and the speakers on each side are laid out
+// the same way, clear of that tail. The places come in the wishes' order.
+std::vector<BalloonPlace> LayOutBalloons(const std::vector<BalloonWish>& wishes);
 
 class SpeechBubble final : public OrvexEngine::NovaBehaviour
 {
@@ -91,8 +113,9 @@ private:
     void FollowBattleView();
     Ref<OrvexEngine::UI::UIText> FindLabel();
     OrvexEngine::Vector3 BalloonPosition();
-    // The point over the owner, raised above the balloons shown earlier
-    // that it would cover.
+    // The point over the owner, moved where the balloons shown with it
+    // leave room, with the tail reaching back to the owner.
     OrvexEngine::Vector3 StackedPosition();
+    void PointTail(float shift, float lift);
     bool IsPauseMark(char16_t c);
 };

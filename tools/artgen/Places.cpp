@@ -4,6 +4,8 @@
 // horizons, the four title backdrops (one dominant colour per chapter), the
 // start-up and new-game backdrops, six loading pictures, the hazards and the
 // gathering points in four stages.
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "tools/artgen/Figures.h"
@@ -212,22 +214,130 @@ Sprite8 StartupBackdrop()
     return s;
 }
 
+// The opening's night in the small town: stars over the roofs, the
+// town's houses with a few windows still lit, and in the middle the old
+// workshop, dark and quiet, its door at the end of a path through a gate in
+// its fence from the street. At three times its size with its centre on
+// the view's, the door stands where the opening's figures knock and come
+// out (its sill 24 below the centre, five right of it), the gate where the
+// companion passes from the street (81 to 150 below), the street below.
 Sprite8 NewGameBackdrop()
 {
     Sprite8 s(480, 320);
     const uint64_t seed = SeedOf("newgame");
-    Sky(s, 0, 320, kNavy, kPlum);
-    Speckle(s, 0, 320, 1, seed, kIce, 480);
-    Speckle(s, 0, 320, 1, seed + 1, kGold, 480);
-    // Soft cloud bands that drift across.
-    for (int band = 0; band < 3; ++band)
+    constexpr int32_t kGround = 168; // the row the houses and the workshop stand on
+    Sky(s, 0, kGround, kNavy, kPlum);
+    Speckle(s, 0, 110, 1, seed, kIce, 480);
+    Speckle(s, 0, 110, 1, seed + 1, kGold, 480);
+    // Thin cloud bands high over the roofs.
+    for (int band = 0; band < 2; ++band)
         for (int32_t x = 0; x < 480; ++x)
         {
-            const int32_t c = 90 + band * 80 + int32_t(Ridge(float(x), 480, seed + 2 + uint64_t(band), 3, 10));
-            for (int32_t y = c; y < c + 6; ++y)
+            const int32_t c = 40 + band * 36 + int32_t(Ridge(float(x), 480, seed + 2 + uint64_t(band), 3, 8));
+            for (int32_t y = c; y < c + 4; ++y)
                 if (Dither(x, y, 0.5f))
                     s.Set(x, y, kPlum);
         }
+    {
+        Painter moon(480, 320);
+        moon.Ellipse(392, 44, 14, 14, moon.NewPart(Ramp{kIce, kBone, kBone}));
+        moon.EraseEllipse(399, 40, 12, 12);
+        s.Stamp(moon.Render(false), 0, 0);
+    }
+    // The ground: the yard's dark grass before the houses, the street
+    // across below the fence, and the cobbles' dither under the moon.
+    for (int32_t y = kGround; y < 320; ++y)
+        for (int32_t x = 0; x < 480; ++x)
+        {
+            const bool street = y >= 200 && y < 228;
+            if (street)
+                s.Set(x, y, Dither(x, y, 0.35f) ? kStone : kPlum);
+            else
+                s.Set(x, y, Dither(x, y, y < 200 ? 0.3f : 0.15f) ? kPine : kInk);
+        }
+    for (int32_t x = 0; x < 480; ++x)
+        s.Set(x, 228, kInk), s.Set(x, 199, kInk);
+    // The town: a row of houses either side of the workshop, walls in the
+    // dark, roofs against the sky, a window lit here and there.
+    {
+        Painter town(480, 320);
+        const int wall = town.NewPart(Ramp{kInk, kPlum, kBark});
+        const int roof = town.NewPart(Ramp{kInk, kNavy, kStone});
+        Rng rng(seed + 7);
+        std::vector<std::array<int32_t, 3>> lit;
+        for (int32_t x = 2; x < 476;)
+        {
+            const int32_t width = 30 + int32_t(rng.Below(22)), height = 22 + int32_t(rng.Below(18));
+            if (x + width > 196 && x < 288)
+            {
+                x = std::max(x + 4, 290);
+                continue;
+            }
+            const int32_t top = kGround - 1 - height;
+            town.Rect(x, top, x + width - 1, kGround - 1, wall);
+            town.Polygon({float(x - 3), float(top + 1), float(x) + float(width) / 2, float(top - 14),
+                          float(x + width + 2), float(top + 1)},
+                         roof);
+            for (int32_t wx = x + 5; wx + 5 < x + width; wx += 11)
+                lit.push_back({wx, top + 7, rng.Below(3) == 0 ? 1 : 0});
+            x += width + 6 + int32_t(rng.Below(6));
+        }
+        s.Stamp(town.Render(), 0, 0);
+        for (const auto& w : lit)
+        {
+            s.Fill(w[0], w[1], w[0] + 4, w[1] + 5, w[2] != 0 ? kGold : kNavy);
+            s.Fill(w[0], w[1] + 3, w[0] + 4, w[1] + 3, kInk);
+        }
+    }
+    // The old workshop: plank walls, a red roof gone dark, a cold chimney,
+    // two dark windows, the sign of the anvil and the door.
+    {
+        Painter shop(480, 320);
+        shop.Rect(259, 98, 267, 120, shop.NewPart(ramps::kStoneRamp));
+        shop.Rect(206, 124, 276, kGround - 1, shop.NewPart(Ramp{kInk, kPlum, kBark}));
+        shop.Polygon({196.f, 127.f, 241.f, 94.f, 286.f, 127.f}, shop.NewPart(Ramp{kInk, kPlum, kBrick}));
+        const int glass = shop.NewPart(Ramp{kInk, kNavy, kSky});
+        shop.Rect(213, 136, 225, 148, glass);
+        shop.Rect(257, 136, 269, 148, glass);
+        shop.Rect(229, 128, 254, 137, shop.NewPart(ramps::kWood));
+        shop.Rect(236, 143, 248, kGround - 1, shop.NewPart(Ramp{kPlum, kBark, kTan}));
+        Sprite8 drawn = shop.Render();
+        // The planks' seams, the window bars, the anvil on the sign and the
+        // door's handle.
+        for (int32_t y = 130; y < kGround; y += 6)
+            for (int32_t x = 207; x < 276; ++x)
+                if (drawn.Get(x, y) != kClear && (x < 235 || x > 249) && (y < 135 || y > 149 || (x > 226 && x < 256)))
+                    drawn.Set(x, y, kInk);
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            const int32_t x0 = k == 0 ? 213 : 257;
+            drawn.Fill(x0 + 6, 137, x0 + 6, 147, kStone);
+            drawn.Fill(x0 + 1, 142, x0 + 11, 142, kStone);
+        }
+        drawn.Fill(237, 131, 246, 132, kInk);
+        drawn.Fill(239, 133, 244, 133, kInk);
+        drawn.Fill(238, 134, 245, 134, kInk);
+        drawn.Fill(242, 150, 242, kGround - 2, kPlum);
+        drawn.Fill(245, 156, 246, 157, kGold);
+        s.Stamp(drawn, 0, 0);
+    }
+    // The path from the door down to the gate, the fence with its gate
+    // open, and the street beyond.
+    for (int32_t y = kGround; y < 200; ++y)
+        for (int32_t x = 234; x <= 250; ++x)
+            s.Set(x, y, Dither(x, y, 0.5f) ? kStone : kTan);
+    {
+        Painter fence(480, 320);
+        const int wood = fence.NewPart(ramps::kWood);
+        for (int32_t side = 0; side < 2; ++side)
+        {
+            const int32_t x0 = side == 0 ? 150 : 254, x1 = side == 0 ? 230 : 334;
+            fence.Rect(x0, 188, x1, 189, wood);
+            for (int32_t x = x0; x <= x1; x += 8)
+                fence.Rect(x, 184, x + 1, 196, wood);
+        }
+        s.Stamp(fence.Render(), 0, 0);
+    }
     return s;
 }
 

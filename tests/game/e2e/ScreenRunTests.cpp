@@ -980,10 +980,13 @@ TEST_F(ScreenRun, TheNewGameInEachLanguage)
 }
 
 // The yard's first story after the opening: its fifth line is said by the
-// whole cast at once, three balloons side by side over speakers who stand
-// close together. Each balloon stands clear of the others (the check reads
-// any two that lie on each other as a fault), and none has left its speaker
-// far behind: each stays within two balloons' height of the lowest.
+// whole cast at once, three balloons over speakers who stand close
+// together. Each balloon stands clear of the others (the check reads any
+// two that lie on each other as a fault), and none has left its speaker far
+// behind: each stays within two balloons' height of the lowest. Each has a
+// tail of its own, under its own body and reaching down to the speakers'
+// heads (as low as the lowest balloon's tail), at its own speaker (the
+// three tails apart), and no tail runs over another balloon's body.
 TEST_F(ScreenRun, TheYardsFirstStorySaidByTheWholeCast)
 {
     std::vector<std::string> names;
@@ -1001,11 +1004,39 @@ TEST_F(ScreenRun, TheYardsFirstStorySaidByTheWholeCast)
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'q', number);
     ExpectSound(run, screens);
-    const std::regex balloon(R"(screen 1 image (-?\d+) (-?\d+) (-?\d+) (-?\d+) .*/Balloon Body)");
-    std::vector<std::array<int, 4>> boxes;
-    for (std::sregex_iterator i(run.log.begin(), run.log.end(), balloon), end; i != end; ++i)
-        boxes.push_back({std::stoi((*i)[1]), std::stoi((*i)[2]), std::stoi((*i)[3]), std::stoi((*i)[4])});
+    // A balloon's tail is printed before its body.
+    const std::regex part(R"(screen 1 image (-?\d+) (-?\d+) (-?\d+) (-?\d+) .*/Balloon (Body|Tail))");
+    std::vector<std::array<int, 4>> boxes, tails, pending;
+    for (std::sregex_iterator i(run.log.begin(), run.log.end(), part), end; i != end; ++i)
+    {
+        const std::array<int, 4> box = {std::stoi((*i)[1]), std::stoi((*i)[2]), std::stoi((*i)[3]), std::stoi((*i)[4])};
+        if ((*i)[5] == "Tail")
+            pending = {box};
+        else
+        {
+            boxes.push_back(box);
+            tails.insert(tails.end(), pending.begin(), pending.end());
+            pending.clear();
+        }
+    }
     ASSERT_EQ(boxes.size(), 3u) << "the whole cast speaks the line";
+    ASSERT_EQ(tails.size(), 3u) << "each balloon has its tail";
+    int tip = tails[0][1];
+    for (const auto& t : tails)
+        tip = std::min(tip, t[1]);
+    for (size_t a = 0; a < tails.size(); ++a)
+    {
+        EXPECT_TRUE(tails[a][0] >= boxes[a][0] && tails[a][2] <= boxes[a][2]) << "tail " << a << " off its body";
+        EXPECT_LE(std::abs(tails[a][3] - boxes[a][1]), 1) << "tail " << a << " hangs from its body";
+        EXPECT_LE(tails[a][1] - tip, 1) << "tail " << a << " stops short of its speaker";
+        for (size_t b = 0; b < boxes.size(); ++b)
+            if (b != a)
+            {
+                EXPECT_FALSE(Overlap(tails[a].data(), boxes[b].data())) << "tail " << a << " over balloon " << b;
+                EXPECT_GE(std::abs((tails[a][0] + tails[a][2]) - (tails[b][0] + tails[b][2])) / 2, 20)
+                    << "tails " << a << " and " << b << " point at one speaker";
+            }
+    }
     int lowest = boxes[0][1];
     for (const auto& b : boxes)
         lowest = std::min(lowest, b[1]);
@@ -1019,8 +1050,8 @@ TEST_F(ScreenRun, TheYardsFirstStorySaidByTheWholeCast)
         fs::remove_all(run.root);
 }
 
-// The opening watched through without its skip, in English and in German
-// (whose balloon lines run longest): a picture of each of its six balloons
+// The opening watched through without its skip, in each language (German's
+// balloon lines run longest), at the headless run's 30 frames a second: a picture of each of its six balloons
 // once its line has typed itself out, of the companion's "Hm?", and of the
 // last page of the story. While the figures walk and speak the story block
 // stands aside (the companion walks up to where it stands): no story line
@@ -1028,10 +1059,19 @@ TEST_F(ScreenRun, TheYardsFirstStorySaidByTheWholeCast)
 // the view, after the eight of the first page (ten fit the block). Each
 // balloon's line keeps inside it. Between the story lines' letters nothing
 // of the starry field shows: no star, spark or dither of the sky in a
-// line's box.
+// line's box. The lines speak of the town and its workshop, and the scene
+// shows them: below the view's first two thirds stand the yard's fence and
+// the street, no longer the night sky's navy and plum dither (under half of
+// those pixels are its two colours, the street's cobbles dithered plum on a
+// third of the rows; the starry field was all of them), and when the
+// companion first knocks the workshop's door is there above its balloon:
+// the backdrop, three times its size with its centre on the view's, has
+// the door's planks from 236 to 248 across and 143 to 167 down, so the
+// point 5 left of the view's middle and 35 above it (backdrop 238, 148)
+// is the door's wood (bark, 114 76 54) on a window 1334 x 750.
 TEST_F(ScreenRun, TheOpeningWatchedThrough)
 {
-    for (const char* language : {"en", "de"})
+    for (const char* language : {"en", "de", "fr", "es"})
     {
         const std::string l = language;
         std::vector<std::string> names;
@@ -1074,6 +1114,23 @@ TEST_F(ScreenRun, TheOpeningWatchedThrough)
                 }
             const bool lastPage = screen.name.find("last-page") != std::string::npos;
             EXPECT_EQ(lines, lastPage ? 4 : 0) << screen.name;
+            auto is = [&](int x, int y, int r, int g, int b)
+            {
+                const uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                return std::abs(p[0] - r) <= 8 && std::abs(p[1] - g) <= 8 && std::abs(p[2] - b) <= 8;
+            };
+            if (screen.name.find("opening-balloon-") == 0)
+            {
+                int sky = 0, all = 0;
+                for (int y = h * 2 / 3; y < h; ++y)
+                    for (int x = 0; x < w; ++x, ++all)
+                        sky += is(x, y, 40, 66, 126) || is(x, y, 74, 48, 82);
+                EXPECT_LT(sky * 2, all) << screen.name << ": the lowest third is the night sky";
+            }
+            if (screen.name.find("opening-balloon-1-") == 0)
+            {
+                EXPECT_TRUE(is(w * 662 / 1334, h * 340 / 750, 114, 76, 54)) << screen.name << ": no door";
+            }
         }
         Keep(run, screens, 'p', number);
         ExpectSound(run, screens);

@@ -228,29 +228,53 @@ TEST_F(SpeechBubbles, ShowReplacesTheBalloonAndCloseDestroysIt)
     EXPECT_FALSE(OrvexEngine::Object::IsAlive(second));
     EXPECT_EQ(ui->balloonList->Count(), 2) << "closing does not take the balloon off the list";
 }
-// Neighbours speaking at once: a balloon climbs just above every balloon
-// shown before it that it would cover (boxes of 150 x 34, as in the yard).
-TEST(BalloonStacking, ABalloonClimbsAboveTheOnesItWouldCover)
+// Neighbours speaking at once (balloons of 150 x 34 as in the yard, each
+// wished centred over its speaker at height 0, x = speaker - 75). A tail is
+// 8 wide and keeps 8 inside its balloon's sides, so a balloon's left edge
+// may lie from speaker - 138 to speaker - 12; side by side two keep 2
+// apart, and a balloon keeps 2 clear of a tail that reaches down past it.
+// Worked out by hand:
+// - 0 and 120: the left one stays; the right one's edge goes to
+//   75 + 2 = 77, 32 right of its wish (45), its speaker 43 inside.
+// - 0 and 40: the right one may go no further than 28 (40 - 12), so the
+//   left one gives way to 28 - 152 = -124: moved -49 and 63.
+// - -40, 0 and 40: side by side they would need 454 where the outer
+//   speakers' edges leave 178 - 52 + 150 = 276: the middle one goes up
+//   one balloon (34) over its speaker; the left one ends at -6 (left edge
+//   -156, 41 left of its wish), the right one starts at 6 (41 right),
+//   clear of the middle one's tail from -4 to 4.
+// - -60, -20, 20 and 60: the third (20) goes on top; left of its tail
+//   (up to 14) -60 and -20 do not fit side by side, so -20 stands one up
+//   with its edge at 14 - 150 = -136 (41 left), and -60 ends at -26 clear of
+//   -20's tail (left edge -176, 41 left); 60 starts at 26 (41 right). The
+//   top one stands over both of the left pair: 68 up, not moved sideways.
+TEST(BalloonLayout, EachBalloonStandsOverItsOwnSpeakerClearOfTheOthersAndTheirTails)
 {
+    auto wish = [](float speaker) { return BalloonWish{{speaker - 75, 0, 150, 34}, speaker}; };
     struct Case
     {
         const char* what;
-        BalloonBox wanted;
-        std::vector<BalloonBox> placed;
-        float lift;
+        std::vector<BalloonWish> wishes;
+        std::vector<BalloonPlace> places;
     } cases[] = {
-        {"alone", {0, 0, 150, 34}, {}, 0},
-        {"same place", {0, 0, 150, 34}, {{0, 0, 150, 34}}, 34},
-        {"side by side, edges touching", {0, 0, 150, 34}, {{150, 0, 150, 34}}, 0},
-        {"a neighbour 40 to the right", {0, 0, 150, 34}, {{40, 0, 150, 34}}, 34},
-        {"a neighbour lower down", {0, 10, 150, 34}, {{-60, 0, 150, 34}}, 24},
-        {"room below the one above", {0, 0, 150, 34}, {{0, 40, 150, 34}}, 0},
-        {"two in a stair", {0, 0, 150, 34}, {{0, 0, 150, 34}, {100, 34, 150, 34}}, 68},
-        {"the stair listed top first", {0, 0, 150, 34}, {{100, 34, 150, 34}, {0, 0, 150, 34}}, 68},
-        {"three speakers abreast", {80, 0, 150, 34}, {{0, 0, 150, 34}, {40, 34, 150, 34}}, 68},
-        {"a balloon with no room", {0, 0, 0, 0}, {{-10, -10, 20, 20}}, 0},
+        {"alone", {wish(0)}, {{0, 0}}},
+        {"far apart", {wish(0), wish(200)}, {{0, 0}, {0, 0}}},
+        {"120 apart: the second gives way", {wish(0), wish(120)}, {{0, 0}, {32, 0}}},
+        {"40 apart: both give way", {wish(0), wish(40)}, {{-49, 0}, {63, 0}}},
+        {"three abreast", {wish(-40), wish(0), wish(40)}, {{-41, 0}, {0, 34}, {41, 0}}},
+        {"three abreast listed in another order", {wish(40), wish(-40), wish(0)}, {{41, 0}, {-41, 0}, {0, 34}}},
+        {"four abreast", {wish(-60), wish(-20), wish(20), wish(60)}, {{-41, 0}, {-41, 34}, {0, 68}, {41, 0}}},
+        {"a balloon with no room stays", {{{0, 0, 0, 0}, 0}, wish(0)}, {{0, 0}, {0, 0}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BalloonLift(c.wanted, c.placed), c.lift) << c.what;
+    {
+        const std::vector<BalloonPlace> places = LayOutBalloons(c.wishes);
+        ASSERT_EQ(places.size(), c.places.size()) << c.what;
+        for (size_t i = 0; i < places.size(); ++i)
+        {
+            EXPECT_EQ(places[i].shift, c.places[i].shift) << c.what << ", balloon " << i;
+            EXPECT_EQ(places[i].lift, c.places[i].lift) << c.what << ", balloon " << i;
+        }
+    }
 }
 } // namespace
