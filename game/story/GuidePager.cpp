@@ -134,9 +134,8 @@ void GuidePager::StepPage(int32_t delta)
             return;
         }
         HideWaitsNotice();
-        Ref<MasterTables::Table> pages = GameState::masterData->GetRows59();
         bodyText->SetText(Format(GameState::gameSystem->GetText(TextIds::kGuideTitle),
-                                 (*(*pages)[kClosingWordPage])[GameState::languageIndex]));
+                                 GameState::TextPart(TextIds::kTopLevel, TextIds::kGuideClosingWord)));
         closingShown = true;
         UpdateButtons();
         return;

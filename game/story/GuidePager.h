@@ -85,7 +85,6 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     static bool RoadDone();
     static constexpr int32_t kRoadDoneStep = 99;
     // The page whose words close the guide ("The guide is done").
-    static constexpr int32_t kClosingWordPage = 33;
 
     // The page text as shown: text 216, a line break, the page and the
     // page-end mark; the text box wraps it between words at its width.

@@ -448,9 +448,15 @@ const std::vector<PageWords>& Table()
           {Act::Label, kDoIt, {"The great task", "La grande tâche"}, 0}},
          600,
          false},
-        // The closing word: shown as the great task is handed in (the last
-        // page comes by itself), and again on the last page's on arrow,
-        // whose next tap closes the guide (see `ClosingSteps`).
+        // The great task's page, opened as it is handed in: the last page
+        // comes by itself three seconds later.
+        {{"The great task is done: the whole town speaks of your workshop.",
+          "La grande tâche est faite\u00a0: toute la ville parle de votre atelier."},
+         {},
+         600,
+         false},
+        // The closing word, on the last page's on arrow, whose next tap
+        // closes the guide (see `ClosingSteps`).
         {{"The guide is done: the workshop is yours.", "Le guide est fini\u00a0: l'atelier est à vous."},
          {},
          600,
@@ -907,7 +913,7 @@ void GuideFollower::LateUpdate()
         steps = p->steps;
         // The closing word on the band past the last page (the page number
         // stays the last page's): its on arrow closes the guide.
-        if (pager->currentPage > GuidePager::kClosingWordPage && p == &Table()[Table().size() - 2])
+        if (p == &Table()[Table().size() - 2])
             steps = {{Act::GuideOn, kNone, kNone, 0}};
         if (const char* at = SecondPieceBefore(order); at && std::string(p->words.en).find(at) != std::string::npos)
             steps.insert(steps.begin(), SecondPiece().begin(), SecondPiece().end());

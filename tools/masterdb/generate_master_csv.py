@@ -1295,6 +1295,10 @@ set_top_level_part(44, [
     "Dein Fortschritt wird zuerst gespeichert, dann erscheint der Titelbildschirm.",
     "Primero se guarda tu progreso y luego se abre la pantalla de título.",
 ])
+# Text 26's part 61: the guide's closing word, on the band past its last
+# page, before the on arrow closes it.
+set_top_level_part(61, ["The guide is done: the workshop is yours.", "Le guide est fini : l'atelier est à vous.",
+                        "Die Führung ist vorbei: die Werkstatt gehört dir.", "La guía terminó: el taller es tuyo."])
 # Text 26's part 60: a sale tapped before the guided start is over says
 # why nothing is sold.
 set_top_level_part(60, [
@@ -1432,8 +1436,12 @@ GUIDE_PAGES = {
          "Auftrag ab (Reiter " + R % "Geschichte" + ").",
          "¡Bien luchado! Al acabar la carrera, toca la " + R % "puerta" + " por las bolsas y entrega la gran tarea "
          "(pestaña " + R % "Historia" + ")."],
-    33: ["The guide is done: the workshop is yours.", "Le guide est fini : l'atelier est à vous.",
-         "Die Führung ist vorbei: die Werkstatt gehört dir.", "La guía terminó: el taller es tuyo."],
+    # Opened with the great task's reward, three seconds before the last
+    # page: the guide's closing word (text 26's part 61) comes after that.
+    33: ["The great task is done: the whole town speaks of your workshop.",
+         "La grande tâche est faite : toute la ville parle de votre atelier.",
+         "Der große Auftrag ist erledigt: die ganze Stadt spricht von deiner Werkstatt.",
+         "La gran tarea está hecha: todo el pueblo habla de tu taller."],
     # The last page: past it the on arrow (▶) closes the guide. The worker
     # who made the guided blade went to the gate; when the equip step found
     # a blade owned, no one has taken the workbench since, so the page says

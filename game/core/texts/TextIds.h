@@ -136,6 +136,8 @@ inline constexpr int32_t kNoOtherTimeOpen = 29;
 inline constexpr int32_t kGuideNotLitYet = 40;
 // Text 26's part 60: a sale tapped before the guided start is over.
 inline constexpr int32_t kSellingAfterGuide = 60;
+// Text 26's part 61: the guide's closing word past its last page.
+inline constexpr int32_t kGuideClosingWord = 61;
 // A battle's meeting line with a foe: the words between text 67 (" meets ")
 // and the foe's name, and what the line opens with (Spanish "¡").
 inline constexpr int32_t kMeetsAFoe = 41;

@@ -42,17 +42,23 @@ protected:
         masterdb::Table* labels = gametest::FindTable(tables, "labels");
         labels->columns = {"id", "l0", "l1", "l2", "l3"};
         labels->rows.clear();
-        // Pages 0 to 3, then the guide's closing word (page 33).
+        // Pages 0 to 3, then the great task's page 33, which is not the
+        // guide's closing word.
         for (int id = 0; id < 4; ++id)
             labels->rows.push_back(
                 {std::to_string(id), "Page " + std::to_string(id), "P" + std::to_string(id), "x", "x"});
         for (int id = 4; id < 33; ++id)
             labels->rows.push_back({std::to_string(id), "", "", "", ""});
-        labels->rows.push_back({"33", "The guide is done", "Fini", "x", "x"});
+        labels->rows.push_back({"33", "Great task done", "Fait", "x", "x"});
     }
     void SetUp() override
     {
         StageFixture::SetUp();
+        // The closing word: text 26's part 61 (parts 0 to 60 empty).
+        std::string top;
+        for (int part = 0; part < 61; ++part)
+            top += "|";
+        (*GameState::masterData->GetTexts())[26]->set_Item(0, System::String::FromUtf8(top + "The guide is done|62"));
         Ref<OrvexEngine::GameObject> core = Make("Core");
         system = core->AddComponent<GameSystem>();
         system->set_enabled(false);
@@ -151,7 +157,7 @@ TEST_F(Guide, ShowPageUsesTheLanguageAndPagingStopsAtTheEnds)
 TEST_F(Guide, OnceTheGuidedStartIsOverTheOnArrowPastTheLastPageSaysTheClosingWordThenClosesTheGuide)
 {
     // The story step: 11 shows the last pages, 99 and 100 follow them. Past
-    // the last page the on arrow first shows the closing word (page 33) on
+    // the last page the on arrow first shows the closing word (text 26's part 61) on
     // the band, which stays up (award pop-ups wait while it is), and only
     // the next on arrow closes the guide.
     struct Case
