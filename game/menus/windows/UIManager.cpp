@@ -419,7 +419,20 @@ void UIManager::ShowPauseMenu()
 
 void UIManager::ShareScreenshot()
 {
+    PlatformServices::shareAnswered = &UIManager::SayWhereTheShareWent;
     PlatformServices::Instance->ShareScreenshot();
+}
+
+void UIManager::SayWhereTheShareWent(Ref<System::String> file)
+{
+    // A share sheet that took the picture shows itself: nothing to add.
+    if (GameState::gameSystem == nullptr || (file.get() && file->get_Length() == 0))
+        return;
+    Ref<System::String> body = file.get() ? GameState::TextPart(TextIds::kTopLevel, TextIds::kPictureSavedAs)
+                                                ->Replace(System::String::FromUtf8("{}"), file)
+                                          : GameState::TextPart(TextIds::kTopLevel, TextIds::kPictureNotSaved);
+    GameState::gameSystem->ShowMessageWindow(GameState::Text(TextIds::kMyWorkshop), body,
+                                             GameState::Text(TextIds::kClose));
 }
 
 void UIManager::LeadTalk()
