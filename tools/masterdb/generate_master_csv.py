@@ -1936,7 +1936,7 @@ TASK_BODIES = {
     # whose noun lacks its article.
     "G": ["Hand in {x} ×{n} from your stock.", "À rendre de votre stock : {x} ×{n}.",
           "Aus deinem Lager abzugeben: {x} ×{n}.", "A entregar de tus existencias: {x} ×{n}."],
-    "W": ["Hand in {x} ×{n}{c}.", "À rendre : {x} ×{n}{c}.", "Abzugeben: {x} ×{n}{c}.", "A entregar: {x} ×{n}{c}."],
+    "W": ["Hand in {x} ×{n}{c}.", "Rendre : {x} ×{n}{c}.", "Abzugeben: {x} ×{n}{c}.", "A entregar: {x} ×{n}{c}."],
     "K": ["Beat {x} ×{n} on your dispatches.", "À battre en expédition : {x} ×{n}.",
           "Auf deinen Auszügen zu besiegen: {x} ×{n}.", "A vencer en tus expediciones: {x} ×{n}."],
     "S": ["Master the technique {x} in battle.", "Maîtrisez la technique {x} au combat.",
@@ -2000,7 +2000,12 @@ def task_texts(requirement):
             elif t[0] == "I":
                 conditions += TASK_SKILL[k].format(n=v)
         titles.append(TASK_TITLES[letter][k].format(x=x, n=n))
-        bodies.append(TASK_BODIES[letter][k].format(x=x, n=n, c=conditions))
+        body = TASK_BODIES[letter][k]
+        if letter == "W" and n == 1 and k == 1:
+            # French, the longest, leaves out a count of one, so that a
+            # piece with two bounds keeps inside its row.
+            body = body.replace(" ×{n}", "")
+        bodies.append(body.format(x=x, n=n, c=conditions))
     return titles, bodies
 
 

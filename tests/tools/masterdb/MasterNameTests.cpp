@@ -436,8 +436,9 @@ TEST(MasterNames, TheEmptyHandsWarningLeadsToTheGateWindowsStatus)
 // none): French, German and Spanish read it as a list's line, "what to do:
 // the thing ×n", in the three shapes a body takes (hand in from the stock,
 // hand in a made piece, beat foes). The rows: task 4 (Holast Ore ×3 from the
-// stock), task 11 (a Tatas Blade ×1 with its two bounds), task 12 (Ember
-// Hiskom ×22 beaten).
+// stock), task 11 (a Tatas Blade ×1 with its two bounds: French, the longest,
+// leaves out a count of one to keep inside the row), task 26 (Mimon Blade ×3
+// of the Gale kind), task 12 (Ember Hiskom ×22 beaten).
 TEST(MasterNames, ATasksBodyNamesItsThingAsAListLineNeedsNoArticle)
 {
     const Tables t;
@@ -451,7 +452,8 @@ TEST(MasterNames, ATasksBodyNamesItsThingAsAListLineNeedsNoArticle)
         {4, "description_de", "Aus deinem Lager abzugeben: Holast-Erz ×3."},
         {4, "description_es", "A entregar de tus existencias: Mineral de Holast ×3."},
         {4, "description_en", "Hand in Holast Ore ×3 from your stock."},
-        {11, "description_fr", "À rendre\u00a0: Lame de Tatas ×1, puissance ≥ 16, adresse ≥ 4."},
+        {11, "description_fr", "Rendre\u00a0: Lame de Tatas, puissance ≥ 16, adresse ≥ 4."},
+        {26, "description_fr", "Rendre\u00a0: Lame de Mimon ×3 de type Rafale."},
         {11, "description_de", "Abzugeben: Tatas-Klinge ×1, Kraft ≥ 16, Geschick ≥ 4."},
         {11, "description_es", "A entregar: Hoja de Tatas ×1, poder ≥ 16, destreza ≥ 4."},
         {12, "description_fr", "À battre en expédition\u00a0: Hiskom de braise ×22."},
