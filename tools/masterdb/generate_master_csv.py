@@ -776,9 +776,10 @@ LIST_TEXTS = {
     95: ["Spark arts", "Arts d'étincelle", "Funkenkunst", "Artes de chispa"],
     96: ["Element arts", "Arts des éléments", "Elementkunst", "Artes de elemento"],
     # A member row's caption over where the member works, and what stands
-    # under it for a member with no workshop (a workshop's name otherwise).
+    # under it for a member with no workshop (a workshop's name otherwise):
+    # free, the word the guide's pages use for a member to put to work.
     188: ["Workplace", "Poste", "Arbeitsplatz", "Puesto"],
-    189: ["None, resting", "Aucun, au repos", "Keiner, ruht", "Ninguno, descansa"],
+    189: ["Free, resting", "Libre, au repos", "Frei, ruht", "Libre, descansa"],
     282: ["Renaming", "Renommer", "Umbenennen", "Renombrar"],
     283: ["Once the shop's Upgrades sell you the Name cards, tap the name, type a new one and press the pen.",
           "Une fois les Cartes de nom achetées dans les Améliorations de la boutique, touchez le nom, "

@@ -468,8 +468,8 @@ TEST(MasterNames, ATasksBodyNamesItsThingAsAListLineNeedsNoArticle)
 // bench's make button gathers (text 26's part 45, beside text 45's "Make"
 // of the other workshops), and a member row's two lines are a caption
 // (text 188) over its value: a workshop's name, or text 189 for a member
-// with none ("Resting / Free" and "Works at / Workbench" read as two loose
-// words).
+// with none, free (the guide's word for a member to put to work) and resting
+// ("Resting / Free" and "Works at / Workbench" read as two loose words).
 TEST(MasterNames, TheGatheringBenchGathersAndAMemberRowReadsAsCaptionAndValue)
 {
     const Tables t;
@@ -481,10 +481,10 @@ TEST(MasterNames, TheGatheringBenchGathersAndAMemberRowReadsAsCaptionAndValue)
         const char* caption;
         const char* none;
     } cases[] = {
-        {"text_en", "Make", "Gather", "Workplace", "None, resting"},
-        {"text_fr", "Fabriquer", "Récolter", "Poste", "Aucun, au repos"},
-        {"text_de", "Herstellen", "Sammeln", "Arbeitsplatz", "Keiner, ruht"},
-        {"text_es", "Fabricar", "Recolectar", "Puesto", "Ninguno, descansa"},
+        {"text_en", "Make", "Gather", "Workplace", "Free, resting"},
+        {"text_fr", "Fabriquer", "Récolter", "Poste", "Libre, au repos"},
+        {"text_de", "Herstellen", "Sammeln", "Arbeitsplatz", "Frei, ruht"},
+        {"text_es", "Fabricar", "Recolectar", "Puesto", "Libre, descansa"},
     };
     for (const auto& c : cases)
     {

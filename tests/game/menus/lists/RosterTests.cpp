@@ -169,7 +169,7 @@ TEST_F(Roster, ARowShowsItsLevelsAndColoursItsWorkPlacesStat)
     EXPECT_EQ(Label(smith, 5), "Kind1109L0");
     EXPECT_EQ(Colours(fighter), "yyyy");
     // Both rows read as a caption over its value: "Workplace" over the
-    // workshop's name, or over "None, resting" for a member with none.
+    // workshop's name, or over "Free, resting" for a member with none.
     EXPECT_EQ(Label(idle, 5), T(189));
     EXPECT_EQ(Label(idle, 6), T(188));
     EXPECT_EQ(Colours(idle), "wwww");
