@@ -135,6 +135,13 @@ int32_t Share(System::String* message, zaltro::Array<uint8_t>* png)
     return n;
 }
 
+// Where share N's file lies, for the game to tell the user; empty when the
+// outbox has no share N.
+System::String* SharedFilePath(int32_t n)
+{
+    return System::String::FromUtf8(plat::services::SharedFilePath(n)).get();
+}
+
 const bool registered = []
 {
     auto add = [](const char* name, auto fn) { zaltro::AddInternalCall(name, reinterpret_cast<void*>(fn)); };
@@ -143,6 +150,7 @@ const bool registered = []
     add("Orvex.NativeServices.CloudStore::RequestString", &RequestString);
     add("Orvex.NativeServices.CloudStore::RequestData", &RequestData);
     add("Orvex.NativeServices.ShareSheet::Share", &Share);
+    add("Orvex.NativeServices.ShareSheet::SharedFilePath", &SharedFilePath);
     return true;
 }();
 } // namespace

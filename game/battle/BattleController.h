@@ -272,6 +272,8 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     // French sets its exclamation mark off by a (no-break) space.
     static constexpr const char* kLineEndFrench = "\u00a0!";
     static constexpr const char* kLineBreak = "\n";
+    // A log line that is a plain sentence ends with a full stop.
+    static constexpr const char* kLogEnd = ".";
     static constexpr const char* kAmountUnit = " ";
     static constexpr const char* kHealClose = "";
     static constexpr const char* kGainClose = " ";

@@ -282,7 +282,8 @@ zaltro::Iterator BattleController::EnemyDefeatedRoutine()
     Ref<TextList> unitRow = MasterDataManager::GetRowWithId(u, GameState::masterData->GetRows278());
     rewardPoints += RowValues::Int(unitRow, kUnitRewardCell);
     co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(TextIds::kDefeats), enemy->displayName)));
-    GameState::gameSystem->AddLogLine(String::Concat(player->name, Text(TextIds::kBeat), enemy->displayName));
+    GameState::gameSystem->AddLogLine(
+        String::Concat(player->name, Text(TextIds::kBeat), enemy->displayName, String::FromUtf8(kLogEnd)));
     Object::Destroy(object);
     co_yield Run(MessageRoutine(String::Concat(enemy->displayName, Text(TextIds::kLeavesSomethingBehind))));
     RollDrops(u);

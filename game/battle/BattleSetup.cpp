@@ -123,8 +123,9 @@ void BattleController::Setup()
 
     areaRow = MasterDataManager::GetRowWithId(areaId, GameState::masterData->GetRows40());
 
-    GameState::gameSystem->AddLogLine(
-        String::Concat(player->name, Text(TextIds::kSetsOutFor), (*areaRow)[GameState::languageIndex + 1]));
+    // The log's lines are sentences: this one ends with its full stop.
+    GameState::gameSystem->AddLogLine(String::Concat(
+        player->name, Text(TextIds::kSetsOutFor), (*areaRow)[GameState::languageIndex + 1], String::FromUtf8(kLogEnd)));
 
     ResetRewardWeights();
     BattlerTraitRules::AddRewardWeights(this, player);

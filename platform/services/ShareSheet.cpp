@@ -23,6 +23,18 @@ bool WriteAll(const std::string& path, const void* data, size_t size)
 constexpr int kMaxShares = 1000000;
 } // namespace
 
+std::string SharedFilePath(int n)
+{
+    if (n <= 0)
+        return {};
+    const std::string base = HostConfig::Current().home + "/Outbox/share-" + std::to_string(n);
+    if (ns::FileManager::FileExists(base + ".png"))
+        return base + ".png";
+    if (ns::FileManager::FileExists(base + ".txt"))
+        return base + ".txt";
+    return {};
+}
+
 int PresentShareSheet(const std::string& message, const std::shared_ptr<ui::Image>& image)
 {
     std::string outbox = HostConfig::Current().home + "/Outbox";

@@ -15,4 +15,7 @@ namespace plat::services
 {
 // Returns N, or 0 when the outbox cannot be written.
 int PresentShareSheet(const std::string& message, const std::shared_ptr<ui::Image>& image);
+// The file share N left for the user to take: its picture when it wrote one,
+// else its message; empty when share N is not in the outbox.
+std::string SharedFilePath(int n);
 } // namespace plat::services

@@ -775,8 +775,11 @@ LIST_TEXTS = {
     94: ["Guard arts", "Arts de garde", "Schutzkunst", "Artes de guardia"],
     95: ["Spark arts", "Arts d'étincelle", "Funkenkunst", "Artes de chispa"],
     96: ["Element arts", "Arts des éléments", "Elementkunst", "Artes de elemento"],
-    188: ["Works at", "Travaille", "Arbeitet", "Trabaja"],
-    189: ["Resting", "Au repos", "Ruht", "Descansando"],
+    # A member row's caption over where the member works, and what stands
+    # under it for a member with no workshop (a workshop's name otherwise):
+    # free, the word the guide's pages use for a member to put to work.
+    188: ["Workplace", "Poste", "Arbeitsplatz", "Puesto"],
+    189: ["Free, resting", "Libre, au repos", "Frei, ruht", "Libre, descansa"],
     282: ["Renaming", "Renommer", "Umbenennen", "Renombrar"],
     283: ["Once the shop's Upgrades sell you the Name cards, tap the name, type a new one and press the pen.",
           "Une fois les Cartes de nom achetées dans les Améliorations de la boutique, touchez le nom, "
@@ -1076,7 +1079,7 @@ LOW_TEXTS = {
     23: ["Idle", "Au repos", "Untätig", "Inactivo"],
     24: [" drives this workshop.", " fait tourner cet atelier.", " treibt diese Werkstatt an.",
          " mueve este taller."],
-    25: ["Jobs go faster and better with more ", "Travaux meilleurs avec plus de points en ",
+    25: ["Jobs go faster and better with more ", "Le travail profite des points en ",
          "Arbeiten gelingen besser mit mehr ", "Los trabajos salen mejor con más "],
     # The upgrade button's top-level label, then what the upgrade window
     # says when it has nothing to offer or a purchase falls short, then what
@@ -1306,6 +1309,24 @@ set_top_level_part(60, [
     "La vente ouvre une fois le guide terminé\u00a0: d'ici là, les tâches ont besoin de ce que l'atelier fabrique.",
     "Verkaufen geht, sobald die Anleitung fertig ist: Bis dahin brauchen die Aufgaben, was die Werkstatt herstellt.",
     "La venta se abre cuando termine la guía: hasta entonces, las tareas necesitan lo que hace el taller.",
+])
+# Text 26's part 45: the make button of the gathering bench, whose jobs
+# gather what they yield rather than make it.
+set_top_level_part(45, ["Gather", "Récolter", "Sammeln", "Recolectar"])
+# Text 26's parts 46 and 47: where the share button put the picture on a
+# machine whose share sheet is a folder ("{}" is the file), and what it says
+# when the picture could not be written.
+set_top_level_part(46, [
+    "The picture of your workshop is saved as {}",
+    "L'image de votre atelier est enregistrée sous {}",
+    "Das Bild deiner Werkstatt ist gespeichert als {}",
+    "La imagen de tu taller se ha guardado como {}",
+])
+set_top_level_part(47, [
+    "The picture could not be saved: the folder for shared pictures cannot be written.",
+    "L'image n'a pas pu être enregistrée : le dossier des images partagées n'est pas accessible en écriture.",
+    "Das Bild konnte nicht gespeichert werden: Der Ordner für geteilte Bilder ist nicht beschreibbar.",
+    "No se pudo guardar la imagen: no se puede escribir en la carpeta de imágenes compartidas.",
 ])
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
@@ -1926,11 +1947,15 @@ TASK_BODIES = {
           "La tâche prend {n} G pour la caisse de la ville.",
           "Zahl {n} G in die Stadtkasse: der Auftrag nimmt das Geld.",
           "La tarea toma {n} G para el fondo del pueblo."],
-    "G": ["Hand in {x} ×{n} from your stock.", "Rendez {x} ×{n} de votre stock.",
-          "Gib {x} ×{n} aus deinem Lager ab.", "Entrega {x} ×{n} de tus existencias."],
-    "W": ["Hand in {x} ×{n}{c}.", "Rendez {x} ×{n}{c}.", "Abzugeben: {x} ×{n}{c}.", "Entrega {x} ×{n}{c}."],
-    "K": ["Beat {x} ×{n} on your dispatches.", "Battez {x} ×{n} lors de vos expéditions.",
-          "Besiege {x} ×{n} auf deinen Auszügen.", "Vence a {x} ×{n} en tus expediciones."],
+    # A task's thing is named by its kind's name, which would need its gender
+    # for an article in French, German and Spanish: the bodies read as a
+    # list's line ("À rendre : Minerai de Holast ×3") in place of a sentence
+    # whose noun lacks its article.
+    "G": ["Hand in {x} ×{n} from your stock.", "À rendre de votre stock : {x} ×{n}.",
+          "Aus deinem Lager abzugeben: {x} ×{n}.", "A entregar de tus existencias: {x} ×{n}."],
+    "W": ["Hand in {x} ×{n}{c}.", "Rendre : {x} ×{n}{c}.", "Abzugeben: {x} ×{n}{c}.", "A entregar: {x} ×{n}{c}."],
+    "K": ["Beat {x} ×{n} on your dispatches.", "À battre en expédition : {x} ×{n}.",
+          "Auf deinen Auszügen zu besiegen: {x} ×{n}.", "A vencer en tus expediciones: {x} ×{n}."],
     "S": ["Master the technique {x} in battle.", "Maîtrisez la technique {x} au combat.",
           "Meistere die Technik {x} im Kampf.", "Domina la técnica {x} en combate."],
 }
@@ -1992,7 +2017,12 @@ def task_texts(requirement):
             elif t[0] == "I":
                 conditions += TASK_SKILL[k].format(n=v)
         titles.append(TASK_TITLES[letter][k].format(x=x, n=n))
-        bodies.append(TASK_BODIES[letter][k].format(x=x, n=n, c=conditions))
+        body = TASK_BODIES[letter][k]
+        if letter == "W" and n == 1 and k == 1:
+            # French, the longest, leaves out a count of one, so that a
+            # piece with two bounds keeps inside its row.
+            body = body.replace(" ×{n}", "")
+        bodies.append(body.format(x=x, n=n, c=conditions))
     return titles, bodies
 
 

@@ -88,7 +88,7 @@ void CrossPlatformServices::SignOut()
     // Signing out acts only on the other phone platform's services.
 }
 
-void CrossPlatformServices::Share(Ref<String> title, Ref<String> message, Ref<OrvexEngine::Object> image)
+Ref<String> CrossPlatformServices::Share(Ref<String> title, Ref<String> message, Ref<OrvexEngine::Object> image)
 {
     // The phone's share sheet takes the message and the picture; the title is
     // for the other phone platform's sheet. The picture crosses to the
@@ -97,9 +97,11 @@ void CrossPlatformServices::Share(Ref<String> title, Ref<String> message, Ref<Or
     Ref<zaltro::Array<uint8_t>> png;
     if (Ref<OrvexEngine::Texture2D> texture = zaltro::IsInst<OrvexEngine::Texture2D>(image); texture.get())
         png = OrvexEngine::ImageConversion::EncodeToPNG(texture);
-    ZALTRO_ICALL("Orvex.NativeServices.ShareSheet::Share(System.String,System.Byte[])",
-                 int32_t(*)(String*, zaltro::Array<uint8_t>*))
-    (message.get(), png.get());
+    const int32_t n = ZALTRO_ICALL("Orvex.NativeServices.ShareSheet::Share(System.String,System.Byte[])",
+                                   int32_t(*)(String*, zaltro::Array<uint8_t>*))(message.get(), png.get());
+    if (n <= 0)
+        return nullptr;
+    return ZALTRO_ICALL("Orvex.NativeServices.ShareSheet::SharedFilePath(System.Int32)", String * (*)(int32_t))(n);
 }
 
 ZALTRO_CLASS(CrossPlatformServices, "", "Game.dll", zaltro::TypeAttr::Public)

@@ -40,7 +40,10 @@ class CrossPlatformServices final : public System::Object
     // nothing presented) when there is no score service to show.
     bool ShowLeaderboards();
     void SignOut();
-    void Share(Ref<String> title, Ref<String> message, Ref<OrvexEngine::Object> image);
+    // Hands the message and the picture to the share sheet. Answers the file
+    // the share left for the user where the sheet is a folder (the desktop's
+    // outbox), the empty text where the sheet took it, null when it failed.
+    Ref<String> Share(Ref<String> title, Ref<String> message, Ref<OrvexEngine::Object> image);
 
     // Callbacks of the Game Center classes.
     void OnAuthenticated(bool success, Ref<String> error);

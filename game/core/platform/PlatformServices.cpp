@@ -199,7 +199,11 @@ zaltro::Iterator PlatformServices::CaptureAndShareRoutine()
     OrvexEngine::Rect screen{0.0f, 0.0f, float(w), float(h)};
     texture->ReadPixels(screen, 0, 0);
     texture->Apply();
-    mobile->Share(Text(TextIds::kMyWorkshop), ShareMessage(), Ref<OrvexEngine::Object>(texture.get()));
+    Ref<String> file;
+    if (mobile.get())
+        file = mobile->Share(Text(TextIds::kMyWorkshop), ShareMessage(), Ref<OrvexEngine::Object>(texture.get()));
+    if (shareAnswered != nullptr)
+        shareAnswered(file);
 }
 
 ZALTRO_ENUM(BackendKind, "", "BackendKind", "Game.dll")

@@ -71,4 +71,9 @@ class PlatformServices final : public OrvexEngine::NovaBehaviour
     static Ref<System::String> AchievementKey(int32_t id);
 
     static constexpr int32_t kNotchWidth = 2436;
+    // Told how a share ended, once its picture went to the share sheet: the
+    // file it left for the user (where the sheet is a folder), the empty
+    // text (where the sheet took it), or null (when nothing could be
+    // shared). The window layer sets it to say so on the screen.
+    static inline void (*shareAnswered)(Ref<System::String> file) = nullptr;
 };

@@ -157,6 +157,12 @@ inline constexpr int32_t kAreaNothingMetYet = 17;
 inline constexpr int32_t kStorehouseLevelLead = 18;
 // The picker's first place: the word over the pieces held and the room.
 inline constexpr int32_t kPickerPiecesHeld = 19;
+// The gathering bench's make button: its jobs gather, they make nothing.
+inline constexpr int32_t kGather = 45;
+// Where the share button put the picture ("{}" the file) on a machine whose
+// share sheet is a folder, and what it says when the file could not be written.
+inline constexpr int32_t kPictureSavedAs = 46;
+inline constexpr int32_t kPictureNotSaved = 47;
 // After a worker's name, on Set out with neither hand holding a weapon: the
 // worker strikes no blow, where a blade comes from, and that Set out again
 // goes all the same.

@@ -24,6 +24,15 @@ inline Ref<System::String> Join(std::initializer_list<Ref<System::String>> piece
         out = System::String::Concat(out, p);
     return out;
 }
+// A piece's value range, low and high joined by the separator; a range whose
+// ends meet reads as its one value ("0", not "0 - 0": a botched job's piece
+// strikes or guards for one value only).
+inline Ref<System::String> ValueRange(int32_t low, int32_t high, const char* separator)
+{
+    if (low == high)
+        return Dec(low);
+    return Join({Dec(low), Lit(separator), Dec(high)});
+}
 // A value line coloured by an element: English and German name the element
 // before the value ("Ember Strike value"), French and Spanish after it
 // ("Valeur de frappe (Braise)"), where the English order reads as a

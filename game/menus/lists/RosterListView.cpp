@@ -223,8 +223,10 @@ void PartyMemberView::Refresh()
     const int32_t levels[4] = {record->attackLevel, record->accuracyLevel, record->elementLevel, record->defenceLevel};
     for (int32_t k = 1; k <= 4; ++k)
         SetText((*labels)[k], Dec(levels[k - 1]), MenuTexts::kWhite);
-    (*labels)[5]->SetText(GameState::Text(TextIds::kFree));
-    (*labels)[6]->SetText(GameState::Text(TextIds::kResting));
+    // The caption names where the member works; under it the workshop, or
+    // that the member has none and rests.
+    (*labels)[5]->SetText(GameState::Text(TextIds::kResting));
+    (*labels)[6]->SetText(GameState::Text(TextIds::kWorksAt));
     isAssigned = record->isAssigned;
     if (OrvexEngine::Object::IsAlive(guideMarker))
         guideMarker->SetActive(OnTheEquipStep() && !OnTheNoBladePage() && memberIndex == RosterListView::GateWorker());

@@ -20,6 +20,18 @@ void HideMarker()
     // The guide's step may still need this window: its marker comes back.
     ui->ShowGuidedMarker();
 }
+
+// The open tab and a locked one are both out of reach, but they must not look
+// alike: the open tab is drawn lit and whole (its tab colour brightened, fully
+// opaque), a locked one keeps the buttons' dimmed, half-see-through look.
+void DrawTab(const Ref<OrvexEngine::UI::UIButton>& tab, bool open)
+{
+    OrvexEngine::UI::SelectableColors colors = tab->GetColors();
+    const OrvexEngine::UI::SelectableColors plain = OrvexEngine::UI::SelectableColors::Default();
+    colors.disabledTint = open ? OrvexEngine::Color{1.0f, 1.0f, 1.0f, 1.0f} : plain.disabledTint;
+    colors.tintMultiplier = open ? WindowOpener::kOpenTabBrightening : plain.tintMultiplier;
+    tab->SetColors(colors);
+}
 } // namespace
 
 void WindowOpener::Open()
@@ -40,7 +52,10 @@ void WindowOpener::ShowPage(int32_t page)
     for (int32_t i = 0; i < pages->Count(); ++i)
         (*pages)[i]->SetActive(false);
     for (int32_t i = 0; i < tabs->Count(); ++i)
+    {
         (*tabs)[i]->SetInteractable(true);
+        DrawTab((*tabs)[i], i == page);
+    }
     (*pages)[page]->SetActive(true);
     if (page < tabs->Count())
         (*tabs)[page]->SetInteractable(false);

@@ -22,4 +22,7 @@ class WindowOpener final : public OrvexEngine::NovaBehaviour
     void ShowPage(int32_t page);
     void Close();
     void OnHidden();
+
+    // How much brighter the open tab is drawn than the others.
+    static constexpr float kOpenTabBrightening = 1.6f;
 };

@@ -175,14 +175,15 @@ void EquipPlaceButton::ShowInfo()
     Ref<EntryRecord> e = zaltro::New<EntryRecord>();
     UIManager::ReadEquipEntry(slot, e);
     nameText->SetText(GameFormula::GetEntryText(e));
-    const Ref<String> wrap = Lit(ListTexts::kTextWrapPoint), range = Lit(ListTexts::kTextRangeSep);
+    const Ref<String> wrap = Lit(ListTexts::kTextWrapPoint);
     const bool variant = IsVariantKind(kind);
     const int32_t valueLabel = kind < b7 ? TextIds::kStrikeValue : TextIds::kGuardValue;
     if (variant)
         valueText->SetText(
             Join({GameState::Text(TextIds::StatName(e->valueA)), Lit(ListTexts::kTextStatSep), Dec(e->valueB)}));
     else
-        valueText->SetText(Join({GameState::Text(valueLabel), wrap, Dec(e->valueA), range, Dec(e->valueB)}));
+        valueText->SetText(
+            Join({GameState::Text(valueLabel), wrap, ValueRange(e->valueA, e->valueB, ListTexts::kTextRangeSep)}));
     Ref<MaterialColorSetter> setter = icon->get_gameObject()->GetComponent<MaterialColorSetter>();
     if (e->refineLevel != 0)
     {
@@ -190,7 +191,7 @@ void EquipPlaceButton::ShowInfo()
         const int32_t language = GameState::languageIndex;
         if (!variant)
             refineText->SetText(Join({ElementValueLabel(element, GameState::Text(valueLabel), language), wrap,
-                                      Dec(e->valueC), range, Dec(e->valueD)}));
+                                      ValueRange(e->valueC, e->valueD, ListTexts::kTextRangeSep)}));
         else if (e->valueC >= 0 && e->valueC <= 3)
         {
             const int32_t label = e->valueC <= 1 ? TextIds::kStrikeValue : TextIds::kGuardValue;

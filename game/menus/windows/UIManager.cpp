@@ -426,7 +426,47 @@ void UIManager::ShowPauseMenu()
 
 void UIManager::ShareScreenshot()
 {
+    PlatformServices::shareAnswered = &UIManager::SayWhereTheShareWent;
     PlatformServices::Instance->ShareScreenshot();
+}
+
+namespace
+{
+// A file's path has no spaces to wrap at, and the message window would shrink
+// it past reading: it goes on lines of its own, broken after a folder's "/"
+// where a line would pass about what the window holds at full size.
+constexpr size_t kPathLineLength = 36;
+Ref<System::String> PathOnItsOwnLines(const Ref<System::String>& file)
+{
+    const std::string path = file->ToUtf8();
+    std::string out = "\n", line;
+    for (size_t from = 0; from < path.size();)
+    {
+        size_t to = path.find('/', from + 1);
+        to = to == std::string::npos ? path.size() : to + 1;
+        const std::string part = path.substr(from, to - from);
+        if (!line.empty() && line.size() + part.size() > kPathLineLength)
+        {
+            out += line + "\n";
+            line.clear();
+        }
+        line += part;
+        from = to;
+    }
+    return System::String::FromUtf8(out + line);
+}
+} // namespace
+
+void UIManager::SayWhereTheShareWent(Ref<System::String> file)
+{
+    // A share sheet that took the picture shows itself: nothing to add.
+    if (GameState::gameSystem == nullptr || (file.get() && file->get_Length() == 0))
+        return;
+    Ref<System::String> body = file.get() ? GameState::TextPart(TextIds::kTopLevel, TextIds::kPictureSavedAs)
+                                                ->Replace(System::String::FromUtf8(" {}"), PathOnItsOwnLines(file))
+                                          : GameState::TextPart(TextIds::kTopLevel, TextIds::kPictureNotSaved);
+    GameState::gameSystem->ShowMessageWindow(GameState::Text(TextIds::kMyWorkshop), body,
+                                             GameState::Text(TextIds::kClose));
 }
 
 void UIManager::LeadTalk()

@@ -150,8 +150,11 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     void ShowExtraPanelB();
     void ShowExtraPanelC();
     void ShowPauseMenu();
-    // The platform services' screenshot share (the two phone platforms only).
+    // The platform services' screenshot share (the two phone platforms only);
+    // once the picture is shared, the message window says where it went
+    // (on a machine whose share sheet is a folder) or that it could not go.
     void ShareScreenshot();
+    static void SayWhereTheShareWent(Ref<System::String> file);
     // The roster, catalogue and shop openers (UIManagerOpeners.cpp).
     void OpenRoster();
     void OpenCatalogue();

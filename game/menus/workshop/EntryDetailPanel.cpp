@@ -160,7 +160,7 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
         valueText->SetText(Join({Text(TextIds::StatName(e->valueA)), Lit(kTextStatSep), Dec(e->valueB)}));
     else
         valueText->SetText(Join({Text(lower ? TextIds::kStrikeValue : TextIds::kGuardValue), Lit(kTextWrapPoint),
-                                 Dec(e->valueA), Lit(kTextRangeSep), Dec(e->valueB)}));
+                                 TextPieces::ValueRange(e->valueA, e->valueB, kTextRangeSep)}));
     if (e->refineLevel != 0)
     {
         Ref<String> element = Text(TextIds::ElementName(e->refineLevel));
@@ -169,7 +169,7 @@ void EntryDetailPanel::Show(int32_t index, int32_t returnTo)
             refineText->SetText(
                 Join({TextPieces::ElementValueLabel(element, Text(lower ? TextIds::kStrikeValue : TextIds::kGuardValue),
                                                     language),
-                      Lit(kTextWrapPoint), Dec(e->valueC), Lit(kTextRangeSep), Dec(e->valueD)}));
+                      Lit(kTextWrapPoint), TextPieces::ValueRange(e->valueC, e->valueD, kTextRangeSep)}));
         else if (e->valueC >= 0 && e->valueC <= 3)
             refineText->SetText(Join(
                 {TextPieces::ElementValueLabel(

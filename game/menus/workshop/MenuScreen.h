@@ -109,6 +109,8 @@ class MenuScreen final : public OrvexEngine::NovaBehaviour
 
     // ---- the entry detail and information messages
     void ShowEntryDetail(int32_t entry);
+    // The make button's word: the gathering bench gathers, the others make.
+    Ref<System::String> MakeWord();
     void ShowMaterials(int32_t kindId);
     void ShowTechniqueInfo();
     void ShowMaterialSources(int32_t position);

@@ -95,6 +95,11 @@ bool MenuScreen::RepeatOwned()
     return String::Equals((*SaveTables::QueueRow(10))[12], ZSTR(u"1"));
 }
 
+Ref<String> MenuScreen::MakeWord()
+{
+    return category == 0 ? GameState::TextPart(TextIds::kTopLevel, TextIds::kGather) : Text(TextIds::kMake);
+}
+
 void MenuScreen::ShowEntryDetail(int32_t entry)
 {
     if (entry < 0)
@@ -103,7 +108,7 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
     HidePanels();
     GameState::uiManager->menuPartB->SetActive(true);
     Ref<OrvexEngine::UI::UIText> makeText = makeButton->GetComponentInChildren<OrvexEngine::UI::UIText>(true);
-    makeText->SetText(Text(TextIds::kMake));
+    makeText->SetText(MakeWord());
     if (RepeatOwned() && category != 3)
     {
         repeatButton->SetActive(true);

@@ -127,9 +127,8 @@ void MenuScreen::ShowQueue()
 
 void MenuScreen::SayMaterialsShort()
 {
-    GameState::gameSystem->ShowMessageWindow(Text(TextIds::kMake),
-                                             GameState::TextPart(TextIds::kTopLevel, TextIds::kPieceShortOfMaterials),
-                                             Text(TextIds::kClose));
+    GameState::gameSystem->ShowMessageWindow(
+        MakeWord(), GameState::TextPart(TextIds::kTopLevel, TextIds::kPieceShortOfMaterials), Text(TextIds::kClose));
 }
 
 void MenuScreen::StartJob()
@@ -152,14 +151,14 @@ void MenuScreen::StartJob()
     if (!IsZero((*SaveTables::QueueRow(SaveTables::QueueCapacity()))[SlotColumn()]))
     {
         GameState::gameSystem->ShowMessageWindow(
-            Text(TextIds::kMake), GameState::TextPart(TextIds::kTopLevel, TextIds::kQueueFull), Text(TextIds::kClose));
+            MakeWord(), GameState::TextPart(TextIds::kTopLevel, TextIds::kQueueFull), Text(TextIds::kClose));
         return;
     }
     const int32_t w = slot->workerIndex;
     const int32_t cost = GameFormula::GetFee(w, category == 3 ? 0 : selectedEntry);
     if (GameSystem::GetMoney() < cost)
     {
-        GameState::gameSystem->ShowMessageWindow(Text(TextIds::kMake), Text(TextIds::kDispatchWaitsForFee),
+        GameState::gameSystem->ShowMessageWindow(MakeWord(), Text(TextIds::kDispatchWaitsForFee),
                                                  Text(TextIds::kClose));
         return;
     }

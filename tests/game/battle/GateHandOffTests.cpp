@@ -87,7 +87,8 @@ TEST_F(GateHandOff, TheGateHandsItsWorkerAndAreaToItsColumnsLaneWhichRunsAtOnce)
     EXPECT_EQ(lane.controller->memberIndex, 3);
     EXPECT_EQ(lane.controller->positionObjects->Count(), 10);
     EXPECT_EQ(Message(1), "T72L0");
-    EXPECT_EQ(U((*system->logLines)[system->logLines->Count() - 1]), "Member3T275L0Area3L0");
+    // The log line is a sentence: it ends with its full stop.
+    EXPECT_EQ(U((*system->logLines)[system->logLines->Count() - 1]), "Member3T275L0Area3L0.");
     // The lane's figure wears the worker's look; the gate is out.
     EXPECT_EQ(lane.figure->GetComponent<EffectAnimator>()->framesDown,
               worker->GetComponent<EffectAnimator>()->framesDown);
@@ -239,7 +240,7 @@ TEST_F(GateHandOff, RunningALanesGateRunAgainSendsTheWorkerOutFromTheGateAgain)
     EXPECT_TRUE(Out());
     EXPECT_EQ(gate->lane, lanes[1].grid);
     EXPECT_EQ(lanes[1].controller->areaId, 7);
-    EXPECT_EQ(U((*system->logLines)[system->logLines->Count() - 1]), "Member3T275L0Area7L0");
+    EXPECT_EQ(U((*system->logLines)[system->logLines->Count() - 1]), "Member3T275L0Area7L0.");
     // A gate that has another worker since is left alone: the lane only walks its own figure back.
     lanes[1].controller->StopAllCoroutines();
     lanes[1].controller->EndRun();

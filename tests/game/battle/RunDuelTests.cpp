@@ -339,6 +339,11 @@ TEST_F(RunDuel, OneScriptedDuelOnTheMessageLine)
     // Unit 120 is each of the five normal enemies: every matching column counts.
     for (int cell = 15; cell <= 19; ++cell)
         EXPECT_EQ(U((*(*Save()->state40)[7])[cell]), "1");
+    // The log's line of the win is a sentence: it ends with its full stop.
+    std::string log;
+    for (int i = 0; i < system->logLines->Count(); ++i)
+        log += U((*system->logLines)[i]) + "\n";
+    EXPECT_NE(log.find("Member3T276L0<b>Mon120L0</b>.\n"), std::string::npos) << log;
 }
 
 // In French the meeting line's exclamation mark stands after a no-break

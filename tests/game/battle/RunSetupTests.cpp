@@ -79,7 +79,7 @@ TEST_F(RunSetup, SetUpFillsTheLaneAndStartsWalkingIn)
     EXPECT_TRUE(lanes[0].popupParent->get_activeSelf());
     EXPECT_EQ(Message(0), "T72L0");
     EXPECT_EQ(U(system->logLines->Count() ? (*system->logLines)[system->logLines->Count() - 1] : nullptr),
-              "Member3T275L0Area0L0");
+              "Member3T275L0Area0L0.");
     // Ten positions, seven tiles, the horizon and the figure's status icon.
     EXPECT_EQ(C()->positionObjects->Count(), 10);
     EXPECT_EQ(LiveObjects(), before + 10 + 7 + 1 + 1);

@@ -157,7 +157,7 @@ TEST(DispatchRun, AYardGateSendsItsWorkerOutOnItsLaneForOneFeeAndTakesTheResultB
     EXPECT_EQ(run.When("gate 0 marker", "shown"), out);
     EXPECT_EQ(run.When("gate 0 worker", "out"), out);
     EXPECT_EQ(run.When("lane 0 run", "1 in 32 busy"), out);
-    EXPECT_EQ(run.When("log", "Ada sets out for Gallumhu Fields"), out);
+    EXPECT_EQ(run.When("log", "Ada sets out for Gallumhu Fields."), out);
     EXPECT_EQ(run.Of("lane 0 run"), (List{"1 in 32 busy", "1 in 32 idle"})) << "one run, not restarted";
 
     // The run: the reward cell (item 9 of units.csv) of each opponent beaten
@@ -236,7 +236,7 @@ TEST(DispatchRun, ADispatchOutAtSaveTimeGoesOutAgainAfterARestartWithoutASecondF
     const List lane = again.Of("lane 0 run");
     ASSERT_FALSE(lane.empty()) << again.log;
     EXPECT_EQ(lane.front(), "1 in 32 busy");
-    EXPECT_EQ(again.When("log", "Ada sets out for Gallumhu Fields"), again.When("lane 0 run", "1 in 32 busy"));
+    EXPECT_EQ(again.When("log", "Ada sets out for Gallumhu Fields."), again.When("lane 0 run", "1 in 32 busy"));
     fs::remove_all(first.root);
     fs::remove_all(again.root);
 }

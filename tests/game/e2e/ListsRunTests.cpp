@@ -143,8 +143,11 @@ TEST(ListsRun, TheGuidedStartsShopAnswersOnlyTheWorkbenchOfferAndMovesOnWhenItIs
     EXPECT_TRUE(Enabled(open, kBuyX, OfferY(2)));
     for (int i : {0, 1, 3, 4, 5, 6, 7, 8})
         EXPECT_TRUE(Greyed(open, kBuyX, OfferY(i))) << i;
-    EXPECT_TRUE(Greyed(open, 300, 520)); // the shop tab, shown
-    EXPECT_TRUE(Greyed(open, 430, 520)); // the upgrades tab, locked
+    // The open shop tab is lit, its tab colour (0.55, 0.4, 0.24) brightened
+    // by 1.6 to (224, 163, 98); the locked upgrades tab is greyed: the two
+    // no longer look alike.
+    EXPECT_TRUE(open.Near(300, 520, 224, 163, 98)); // the shop tab, shown
+    EXPECT_TRUE(Greyed(open, 430, 520));            // the upgrades tab, locked
     // A tap on offer 0 changes nothing: the money box is as it was.
     EXPECT_EQ(Changed(open, afterOffer0, 24, 666, 300, 60), 0);
     // The workbench is bought: the money text changes, its offer is done and

@@ -1898,6 +1898,33 @@ TEST_F(ScreenRun, TheWindowsTabs)
         fs::remove_all(run.root);
 }
 
+// The share button on this machine, whose share sheet is a folder (the
+// home's Outbox): the picture goes to share-1.png there, and the message
+// window says so, naming the file, inside its panel.
+TEST_F(ScreenRun, TheShareButtonSaysWhereThePictureWent)
+{
+    std::vector<std::string> names;
+    std::string script = "wait \"money text\" 100\n" + Tap(556, 18, 30) + "+30 key up f12\n";
+    script += Expand("shot share\n", names);
+    const ProbeRun run = GameRun("share", script);
+    const std::vector<Screen> screens = Reports(run, names);
+    Keep(run, screens, 'N', number);
+    ExpectSound(run, screens);
+    const std::string file = run.root + "/home/Outbox/share-1.png";
+    EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    EXPECT_EQ(ShownText(run, 1, "/Message Window/Message Title"), "My workshop");
+    // The file's path stands on lines of its own under the sentence (the
+    // report reads a text's first line), broken after a folder's "/" so the
+    // check finds nothing shrunk: the report's next lines end with the file.
+    EXPECT_EQ(ShownText(run, 1, "/Message Window/Message Body"), "The picture of your workshop is saved as");
+    const size_t said = run.log.find("The picture of your workshop is saved as\n");
+    ASSERT_NE(said, std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("home/", said), std::string::npos);
+    EXPECT_NE(run.log.find("\nOutbox/share-1.png", said), std::string::npos) << run.log.substr(said, 200);
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
 // The task list's second tab past story step 51 (the "offers" save): its two
 // timed offers come first, each with its countdown beside its buttons, in
 // each language; the check faults a countdown that runs into "Where?".

@@ -49,6 +49,11 @@ TEST_F(Services, TheShareSheetWritesNumberedFilesToTheOutbox)
     EXPECT_EQ(dir.read("Outbox/share-2.txt"), "old");
     EXPECT_EQ(dir.read("Outbox/share-3.txt"), "text only");
     EXPECT_EQ(dir.read("Outbox/share-3.png"), "");
+    // Where each share went: the picture when it has one, else its message.
+    EXPECT_EQ(SharedFilePath(1), dir.path + "/Outbox/share-1.png");
+    EXPECT_EQ(SharedFilePath(3), dir.path + "/Outbox/share-3.txt");
+    EXPECT_EQ(SharedFilePath(4), "");
+    EXPECT_EQ(SharedFilePath(0), "");
 }
 
 TEST_F(Services, LocalNotificationsAreRecorded)

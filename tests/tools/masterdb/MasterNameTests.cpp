@@ -430,3 +430,73 @@ TEST(MasterNames, TheEmptyHandsWarningLeadsToTheGateWindowsStatus)
         EXPECT_EQ(parts[30].find(c.makeABlade), std::string::npos) << parts[30];
     }
 }
+
+// A task's body names its thing by the kind's own name, which takes an
+// article only with the name's gender ("Rendez Minerai de Holast ×3" had
+// none): French, German and Spanish read it as a list's line, "what to do:
+// the thing ×n", in the three shapes a body takes (hand in from the stock,
+// hand in a made piece, beat foes). The rows: task 4 (Holast Ore ×3 from the
+// stock), task 11 (a Tatas Blade ×1 with its two bounds: French, the longest,
+// leaves out a count of one to keep inside the row), task 26 (Mimon Blade ×3
+// of the Gale kind), task 12 (Ember Hiskom ×22 beaten).
+TEST(MasterNames, ATasksBodyNamesItsThingAsAListLineNeedsNoArticle)
+{
+    const Tables t;
+    const struct
+    {
+        int task;
+        const char* column;
+        const char* body;
+    } cases[] = {
+        {4, "description_fr", "À rendre de votre stock\u00a0: Minerai de Holast ×3."},
+        {4, "description_de", "Aus deinem Lager abzugeben: Holast-Erz ×3."},
+        {4, "description_es", "A entregar de tus existencias: Mineral de Holast ×3."},
+        {4, "description_en", "Hand in Holast Ore ×3 from your stock."},
+        {11, "description_fr", "Rendre\u00a0: Lame de Tatas, puissance ≥ 16, adresse ≥ 4."},
+        {26, "description_fr", "Rendre\u00a0: Lame de Mimon ×3 de type Rafale."},
+        {11, "description_de", "Abzugeben: Tatas-Klinge ×1, Kraft ≥ 16, Geschick ≥ 4."},
+        {11, "description_es", "A entregar: Hoja de Tatas ×1, poder ≥ 16, destreza ≥ 4."},
+        {12, "description_fr", "À battre en expédition\u00a0: Hiskom de braise ×22."},
+        {12, "description_de", "Auf deinen Auszügen zu besiegen: Glut-Hiskom ×22."},
+        {12, "description_es", "A vencer en tus expediciones: Hiskom de brasa ×22."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(t.Cell("entries", c.task, c.column), c.body) << "task " << c.task << " " << c.column;
+}
+
+// What a player reads on a workshop and on a member's row: the gathering
+// bench's make button gathers (text 26's part 45, beside text 45's "Make"
+// of the other workshops), and a member row's two lines are a caption
+// (text 188) over its value: a workshop's name, or text 189 for a member
+// with none, free (the guide's word for a member to put to work) and resting
+// ("Resting / Free" and "Works at / Workbench" read as two loose words).
+TEST(MasterNames, TheGatheringBenchGathersAndAMemberRowReadsAsCaptionAndValue)
+{
+    const Tables t;
+    const struct
+    {
+        const char* column;
+        const char* make;
+        const char* gather;
+        const char* caption;
+        const char* none;
+    } cases[] = {
+        {"text_en", "Make", "Gather", "Workplace", "Free, resting"},
+        {"text_fr", "Fabriquer", "Récolter", "Poste", "Libre, au repos"},
+        {"text_de", "Herstellen", "Sammeln", "Arbeitsplatz", "Frei, ruht"},
+        {"text_es", "Fabricar", "Recolectar", "Puesto", "Libre, descansa"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(t.Cell("texts", 45, c.column), c.make);
+        const std::string all = t.Cell("texts", 26, c.column);
+        size_t from = 0;
+        for (int part = 0; part < 45 && from != std::string::npos; ++part)
+            from = all.find('|', from) == std::string::npos ? std::string::npos : all.find('|', from) + 1;
+        ASSERT_NE(from, std::string::npos) << "text 26 has no part 45";
+        EXPECT_EQ(all.substr(from, all.find('|', from) - from), c.gather);
+        EXPECT_EQ(t.Cell("texts", 188, c.column), c.caption);
+        EXPECT_EQ(t.Cell("texts", 189, c.column), c.none);
+    }
+}

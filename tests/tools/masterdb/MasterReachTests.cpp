@@ -354,7 +354,8 @@ TEST(MasterReach, NoTwoAwardsReadAlike)
 // Setting out names the area with its article: every area is a plural of
 // fields ("Champs de Gallumhu", "Gallumhu-Felder", "Campos de Gallumhu"), so
 // the log reads "... part pour les Champs de Gallumhu", "... bricht auf in
-// die Gallumhu-Felder", "... parte hacia los Campos de Gallumhu".
+// die Gallumhu-Felder", "... parte hacia los Campos de Gallumhu" (the line's
+// full stop is the battle's).
 TEST(MasterReach, SettingOutNamesTheAreaWithItsArticle)
 {
     const Tables t;

@@ -168,8 +168,10 @@ TEST_F(Roster, ARowShowsItsLevelsAndColoursItsWorkPlacesStat)
     EXPECT_EQ(Colours(smith), "wgww");
     EXPECT_EQ(Label(smith, 5), "Kind1109L0");
     EXPECT_EQ(Colours(fighter), "yyyy");
-    EXPECT_EQ(Label(idle, 5), T(92));
-    EXPECT_EQ(Label(idle, 6), T(189));
+    // Both rows read as a caption over its value: "Workplace" over the
+    // workshop's name, or over "Free, resting" for a member with none.
+    EXPECT_EQ(Label(idle, 5), T(189));
+    EXPECT_EQ(Label(idle, 6), T(188));
     EXPECT_EQ(Colours(idle), "wwww");
     EXPECT_FALSE(idle->isAssigned);
     EXPECT_EQ(U(worker->captionObject->GetComponentInChildren<UIText>()->GetText()), T(22));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
@@ -238,6 +240,51 @@ TEST_F(ShopWindow, TabOneIsLockedAtStepsZeroTwoAndThreeOnly)
         EXPECT_EQ(State(), c.state) << c.step << " " << c.page;
     }
     EXPECT_TRUE(PagesOpened().empty());
+}
+
+// The open tab and a locked tab are both out of reach, and they are drawn
+// apart: the open tab lit and whole, a locked one dimmed and half see-through
+// (the buttons' own disabled look: 200/255 grey at 128/255 alpha, times 1). The
+// open tab's disabled tint is white at full alpha, times 1.6, so it shows its
+// tab colour brightened by 1.6 (0.55, 0.4, 0.24 -> 0.88, 0.64, 0.384).
+TEST_F(ShopWindow, TheOpenTabIsDrawnLitAndALockedTabDimmed)
+{
+    auto drawn = [&](int tab)
+    {
+        const OrvexEngine::UI::SelectableColors c = (*opener->tabs)[tab]->GetColors();
+        const float m = c.tintMultiplier;
+        return std::array<float, 4>{c.disabledTint.r * m, c.disabledTint.g * m, c.disabledTint.b * m,
+                                    c.disabledTint.a * m};
+    };
+    const std::array<float, 4> lit{1.6f, 1.6f, 1.6f, 1.6f};
+    const float grey = 200.0f / 255.0f, half = 128.0f / 255.0f;
+    const std::array<float, 4> dimmed{grey, grey, grey, half};
+    struct Case
+    {
+        int step, page;
+        const char* state;
+        int open, locked;
+    } cases[] = {{0, 0, "P.. --2", 0, 1}, {3, 2, "..P 0--", 2, 1}, {50, 0, "P.. -12", 0, -1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.step) + " " + std::to_string(c.page));
+        Save()->storyStep = c.step;
+        opener->ShowPage(c.page);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(drawn(c.open), lit);
+        if (c.locked >= 0)
+        {
+            EXPECT_EQ(drawn(c.locked), dimmed);
+        }
+        // A tab once open goes back to the plain look when another opens.
+        for (int t = 0; t < 3; ++t)
+        {
+            if (t != c.open)
+            {
+                EXPECT_EQ(drawn(t), dimmed) << "tab " << t;
+            }
+        }
+    }
 }
 
 TEST_F(ShopWindow, ClosingHidesThePagesTheMarkerAndTheWindow)

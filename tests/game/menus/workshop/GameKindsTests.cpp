@@ -110,15 +110,17 @@ TEST_F(GameKinds, WornPiecesTrainEveryStatAndTheWorkbenchMakesOneThatTrainsHP)
 }
 // The workshop's worker hint ends in a stat's name (text 25, then one of
 // texts 314 to 319): in French the line reads as French does, with no "de"
-// left unelided before a vowel ("plus de Adresse").
+// left unelided before a vowel ("plus de Adresse"), and short enough for the
+// hint's two lines ("Travaux meilleurs avec plus de points en Adresse." ran
+// onto a third, cut off).
 TEST_F(GameKinds, TheWorkerHintReadsInFrenchBeforeEveryStatName)
 {
     Ref<MasterTables::Table> texts = GameState::masterData->GetTexts();
     const std::string hint = U((*(*texts)[25])[1]);
     const std::string expected[6] = {
-        "Travaux meilleurs avec plus de points en PV",      "Travaux meilleurs avec plus de points en Force",
-        "Travaux meilleurs avec plus de points en Adresse", "Travaux meilleurs avec plus de points en Esprit",
-        "Travaux meilleurs avec plus de points en Garde",   "Travaux meilleurs avec plus de points en Fortune"};
+        "Le travail profite des points en PV",      "Le travail profite des points en Force",
+        "Le travail profite des points en Adresse", "Le travail profite des points en Esprit",
+        "Le travail profite des points en Garde",   "Le travail profite des points en Fortune"};
     for (int stat = 0; stat < 6; ++stat)
         EXPECT_EQ(hint + U((*(*texts)[314 + stat])[1]), expected[stat]);
 }

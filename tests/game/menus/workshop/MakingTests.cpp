@@ -36,11 +36,15 @@ protected:
 TEST_F(Making, EachRefusalLeavesMoneyStockAndQueueAsTheyWere)
 {
     // Text 26's parts: the sixth says the materials fall short, the ninth
-    // that the queue is full.
+    // that the queue is full, the 46th is the gathering bench's make word
+    // (the slot is one), which heads its refusals.
     Ref<MasterTables::TextList> text = (*GameState::masterData->GetTexts())[26];
+    std::string parts = "Top|no offer|short|no money|no piece yet|piece short|a|b|queue full";
+    for (int part = 9; part < 45; ++part)
+        parts += "|-";
+    parts += "|gather";
     for (int l = 0; l < 4; ++l)
-        text->set_Item(l,
-                       System::String::FromUtf8("Top|no offer|short|no money|no piece yet|piece short|a|b|queue full"));
+        text->set_Item(l, System::String::FromUtf8(parts.c_str()));
     struct Case
     {
         const char* name;
@@ -48,9 +52,9 @@ TEST_F(Making, EachRefusalLeavesMoneyStockAndQueueAsTheyWere)
         bool full;
         const char* message; // "" = silent
     } cases[] = {{"no worker", 0, 100, 5, false, "T47L0|T66L0|T18L0"},
-                 {"full queue", 5, 100, 5, true, "T45L0|queue full|T18L0"},
-                 {"money below the fee", 5, 39, 5, false, "T45L0|T174L0|T18L0"},
-                 {"materials short", 5, 100, 4, false, "T45L0|piece short|T18L0"}};
+                 {"full queue", 5, 100, 5, true, "gather|queue full|T18L0"},
+                 {"money below the fee", 5, 39, 5, false, "gather|T174L0|T18L0"},
+                 {"materials short", 5, 100, 4, false, "gather|piece short|T18L0"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);

@@ -271,7 +271,34 @@ TEST_F(MenuFrame, TheRepeatButtonNarrowsTheMakeButtonAndNamesTheRepeatKind)
             EXPECT_EQ(Txt(menu->repeatButton->GetComponentInChildren<UIText>(true)), c.label);
         }
         EXPECT_FLOAT_EQ(Rects::SizeDelta(menu->makeButton->get_transform()).x, c.makeWidth);
-        EXPECT_EQ(Txt(menu->makeButton->GetComponentInChildren<UIText>(true)), "T45L0");
+        // The gathering bench's button gathers (text 26's part 45, here the
+        // fixture's whole row).
+        EXPECT_EQ(Txt(menu->makeButton->GetComponentInChildren<UIText>(true)), "T26L0");
+    }
+}
+
+// The make button and the make messages' title say what the workshop's jobs
+// do: the gathering bench (category 0) gathers, text 26's part 45; the forge
+// and the workbench (1, 2) make, text 45.
+TEST_F(MenuFrame, TheGatheringBenchsButtonGathersWhereTheOthersMake)
+{
+    std::string parts;
+    for (int i = 0; i <= 45; ++i)
+        parts += (i ? "|p" : "p") + std::to_string(i);
+    (*(*GameState::masterData->GetTexts())[26])[0] = S(parts.c_str());
+    const struct
+    {
+        int category;
+        const char* word;
+    } cases[] = {{0, "p45"}, {1, "T45L0"}, {2, "T45L0"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.category);
+        OpenMenu(MakeSlot(c.category, 0, 0, 5, 1));
+        menu->ShowEntryDetail(20);
+        EXPECT_EQ(Txt(menu->makeButton->GetComponentInChildren<UIText>(true)), c.word);
+        menu->SayMaterialsShort();
+        EXPECT_EQ(Message(), std::string(c.word) + "|p5|T18L0");
     }
 }
 

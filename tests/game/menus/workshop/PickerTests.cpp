@@ -354,6 +354,34 @@ TEST_F(Picker, ThePriceAndTheStockCountReadInGroupsByTheLanguagesMark)
     GameState::languageIndex = 0;
 }
 
+// A botched job (its worker factor under 0.2) can make a piece whose strike
+// range rounds down to 0 - 0, a crude piece that strikes for nothing: a range
+// whose ends meet reads as its one value, "0" (as a refined range 5 - 5 reads
+// "5"); a range with two ends keeps both.
+TEST_F(Picker, ARangeWhoseEndsMeetReadsAsItsOneValue)
+{
+    SetMember(5, {1, 1, 1, 1, 1, 1});
+    const struct
+    {
+        std::vector<int> entry;
+        const char* value;
+        const char* refined;
+    } cases[] = {
+        {{142, 9, 0, 0, 0, 0, 0, 0, 5, 1}, "T324L0 0", " "},
+        {{142, 0, 0, 3, 7, 2, 5, 5, 5, 10}, "T324L0 3 - 7", "T6L0 T324L0 5"},
+        {{142, 0, 0, 6, 6, 2, 4, 9, 5, 10}, "T324L0 6", "T6L0 T324L0 4 - 9"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        SaveTables::EntryRows()->Clear();
+        Own(c.entry);
+        OpenPicker(1);
+        EXPECT_EQ(Txt(detail->valueText), c.value);
+        EXPECT_EQ(Txt(detail->refineText), c.refined);
+    }
+}
+
 // A refined piece's line names its element before the value in English and
 // German and after it in French and Spanish ("Valeur de frappe (Braise)"),
 // where "Braise Valeur de frappe" reads as English set in French words.
