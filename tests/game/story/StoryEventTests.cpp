@@ -32,6 +32,7 @@
 #include "tests/support/BuildTreePath.h"
 #include "tests/support/game/StageFixture.h"
 #include "ui-library/text/UIText.h"
+#include "zaltro/gc.h"
 #include "zaltro/icall.h"
 #include "zaltro/iterator.h"
 
@@ -180,6 +181,25 @@ protected:
     Ref<SoundPlayer> music;
     Ref<StoryEventPlayer> player;
 };
+
+TEST_F(Story, FramesThatOnlyTheFixtureHoldsOutliveACollection)
+{
+    // A frame list between its making and the first figure that takes it is
+    // named by the fixture alone: a collection then must leave it, or the
+    // lead's first pose reads a freed list (the stage set-up opens exactly
+    // this window before its figures are made).
+    figureFrames = SpriteList(4);
+    const uint64_t weak = zaltro::GCHandleNewWeak(figureFrames.get());
+    zaltro::Collect();
+    const bool kept = zaltro::GCHandleTarget(weak) != nullptr;
+    zaltro::GCHandleFree(weak);
+    ASSERT_TRUE(kept) << "the fixture's frame list was collected";
+    Ref<EffectAnimator> animator = lead->GetComponent<EffectAnimator>();
+    animator->framesDown = figureFrames;
+    // Begin poses the lead facing down: frame 1 of its down frames.
+    player->Begin(8);
+    EXPECT_EQ(Shown(lead->GetComponent<OrvexEngine::SpriteRenderer>(), figureFrames), 1);
+}
 
 TEST_F(Story, TokensParseIntoSelectorsAndActions)
 {

@@ -7,8 +7,10 @@
 
 #include "System/Convert.h"
 #include "Zaltro/Data/Sqlite.h"
+#include "tests/support/ScannedFixture.h"
 #include "zaltro/box.h"
 #include "zaltro/exception.h"
+#include "zaltro/gc.h"
 #include "zaltro/metadata.h"
 
 using namespace Zaltro::Data::Sqlite;
@@ -37,7 +39,7 @@ template <class F> std::string Raised(F f)
     return "";
 }
 
-class SqliteDb : public ::testing::Test
+class SqliteDb : public ::testing::Test, public testsupport::ScannedFixture
 {
 protected:
     void SetUp() override
@@ -63,6 +65,19 @@ protected:
     Ref<SqliteConnection> conn_;
 };
 } // namespace
+
+TEST_F(SqliteDb, TheFixturesConnectionOutlivesACollection)
+{
+    // Between commands only the fixture names the connection: a collection
+    // then must leave it open and answering.
+    const uint64_t weak = zaltro::GCHandleNewWeak(conn_.get());
+    zaltro::Collect();
+    const bool kept = zaltro::GCHandleTarget(weak) != nullptr;
+    zaltro::GCHandleFree(weak);
+    ASSERT_TRUE(kept) << "the fixture's connection was collected";
+    EXPECT_EQ(conn_->get_State(), ConnectionState::Open);
+    EXPECT_EQ(zaltro::Unbox<int64_t>(Cmd("SELECT 6 * 7")->ExecuteScalar()), 42);
+}
 
 TEST_F(SqliteDb, BatchReaderTypesAndParameters)
 {

@@ -20,6 +20,7 @@
 #include "game/story/StoryEventPlayer.h"
 #include "graphics/Sprite.h"
 #include "tests/support/game/GameplayFixture.h"
+#include "zaltro/gc.h"
 
 namespace fieldtest
 {
@@ -106,7 +107,7 @@ protected:
     Ref<GameSystem> system;
 
 private:
-    std::vector<Ref<GameObject>> made_;
+    zaltro::RootVector<Ref<GameObject>> made_;
     Texture2D* texture_ = nullptr;
 };
 } // namespace fieldtest

@@ -22,6 +22,7 @@
 #include "game/story/GuidePager.h"
 #include "game/story/StoryEventPlayer.h"
 #include "tests/support/game/GameplayFixture.h"
+#include "zaltro/gc.h"
 #include "zaltro/iterator.h"
 
 class UIManager;
@@ -162,6 +163,6 @@ protected:
     Ref<GameObject> achievementPopup, messageWindow, quitPanel;
 
 private:
-    std::vector<Ref<GameObject>> made_;
+    zaltro::RootVector<Ref<GameObject>> made_;
 };
 } // namespace gameworld

@@ -11,12 +11,15 @@
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/SaveSlot.h"
+#include "tests/support/ScannedFixture.h"
 #include "tests/support/game/FakeEngine.h"
 #include "tests/support/game/MasterFixture.h"
 
 namespace gametest
 {
-class GameplayFixture : public ::testing::Test
+// Its storage is scanned by the collector, so the managed references that
+// suites keep in their fixtures hold their objects.
+class GameplayFixture : public ::testing::Test, public testsupport::ScannedFixture
 {
 protected:
     void SetUp() override;

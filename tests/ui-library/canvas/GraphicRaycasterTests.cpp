@@ -18,10 +18,12 @@
 #include "engine/text-and-canvas/canvas/CanvasDrawing.h"
 #include "engine/text-and-canvas/canvas/CanvasGroup.h"
 #include "tests/scripting-api-graphics/GraphicsApiSupport.h"
+#include "tests/support/ScannedFixture.h"
 #include "ui-library/drawables/GraphicRaycaster.h"
 #include "ui-library/events/EventSystem.h"
 #include "ui-library/layout/CanvasScaler.h"
 #include "ui-library/layout/RectGeometry.h"
+#include "zaltro/gc.h"
 #include "zaltro/icall.h"
 #include "zaltro/register.h"
 
@@ -184,7 +186,7 @@ using UiCanvasTests::PlainPanel;
 using UiCanvasTests::ResizeDuringLayout;
 using UiCanvasTests::VertexCountModifier;
 
-class UiGraphicRaycast : public ::testing::Test
+class UiGraphicRaycast : public ::testing::Test, public testsupport::ScannedFixture
 {
 protected:
     // An overlay canvas covering the screen, its centre at (512, 384): a
@@ -308,6 +310,22 @@ TEST_F(UiGraphicRaycast, HitsComeDeepestFirstWithConsecutiveIndicesAfterThoseAlr
     EXPECT_TRUE(Cast(512, 384).empty());
     m_Canvas->SetTargetDisplay(1);
     EXPECT_EQ(Cast(512, 384), (std::vector<std::string>{"front", "back"}));
+}
+
+TEST_F(UiGraphicRaycast, TheLastHitsOutliveACollectionAfterTheCast)
+{
+    // Once a cast has returned, only the fixture names its hit list: a
+    // collection before the test reads it must leave the hits in place.
+    Panel("back", root, 0, 0, 200, 100);
+    Frame();
+    ASSERT_EQ(Cast(512, 384), std::vector<std::string>{"back"});
+    const uint64_t weak = zaltro::GCHandleNewWeak(results.get());
+    zaltro::Collect();
+    const bool kept = zaltro::GCHandleTarget(weak) != nullptr;
+    zaltro::GCHandleFree(weak);
+    ASSERT_TRUE(kept) << "the fixture's hit list was collected";
+    ASSERT_EQ(results->get_Count(), 1);
+    EXPECT_EQ(results->get_Item(0).m_GameObject->get_name()->ToUtf8(), "back");
 }
 
 TEST_F(UiGraphicRaycast, ElementsNeverDrawnNotReceivingOrTurnedAwayAreNotHit)
