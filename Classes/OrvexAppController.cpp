@@ -171,6 +171,14 @@ void OrvexAppController::applicationWillTerminate(ui::Application&)
     ShellSensorsStop();
 }
 
+bool OrvexAppController::applicationShouldTerminate(ui::Application&)
+{
+    std::puts("-> applicationShouldTerminate()");
+    if (!g_ShellFlags.engineStarted)
+        return true;
+    return EngineRequestQuit();
+}
+
 uint32_t OrvexAppController::supportedInterfaceOrientationsForWindow(ui::Application&, ui::Window*)
 {
     return 30;

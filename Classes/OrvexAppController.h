@@ -44,6 +44,9 @@ public:
     void applicationDidBecomeActive(plat::ui::Application&) override;
     void applicationDidReceiveMemoryWarning(plat::ui::Application&) override;
     void applicationWillTerminate(plat::ui::Application&) override;
+    // A window's close: the engine's scripts hear the quit request and may
+    // keep the application running.
+    bool applicationShouldTerminate(plat::ui::Application&) override;
     uint32_t supportedInterfaceOrientationsForWindow(plat::ui::Application&, plat::ui::Window*) override;
     bool openURL(plat::ui::Application&, const std::string& url, const std::string* sourceApplication,
                  const std::any* annotation) override;

@@ -622,6 +622,13 @@ extern "C" void PlayerShutdown()
     PlayerFinalCleanup();
 }
 
+extern "C" bool EngineRequestQuit()
+{
+    if (State().shutDown)
+        return true;
+    return PlayerRequestQuit(false);
+}
+
 // ---------------------------------------------------------------- platform events
 
 void ProcessDeferredPlatformEvents()

@@ -57,6 +57,11 @@ extern "C"
     void PlayerStartupGraphics(void);
     void PlayerStartFirstScene(void);
     void PlayerShutdown(void);
+    // The user asks the application to quit (a window closed): scripts hear
+    // the quit request and may cancel it. True when the quit stands (the
+    // shell then terminates, and the shut-down does not ask again), false
+    // when a script cancelled it and the game goes on.
+    bool EngineRequestQuit(void);
     void EngineFrameInput(void);
     void EngineRunFrame(void);
     // Returns once the graphics device has run every command given so far,

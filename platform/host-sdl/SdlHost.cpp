@@ -148,6 +148,11 @@ bool SdlHost::open(std::string* error)
 {
     if (LoadSdl(error) == nullptr)
         return false;
+    // The window's close button asks the application (SDL_WINDOWEVENT_CLOSE)
+    // and does not end it by itself: without this, closing the last window
+    // also queues SDL_QUIT. SDL_QUIT then comes only from the system (a
+    // signal, the session ending), which ends the application.
+    Sdl().SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (Sdl().Init(SDL_INIT_VIDEO) != 0)
     {
         *error = std::string("SDL: ") + Sdl().GetError();
@@ -365,6 +370,11 @@ void SdlHost::pumpEvents()
         {
         case SDL_QUIT:
             app.terminate();
+            break;
+        case SDL_WINDOWEVENT:
+            // The host's one window: its close is the user's quit.
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+                app.requestTerminate();
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT && !m_Down)

@@ -3,7 +3,9 @@
 // refresh every 1/60 s of wall time, the left mouse button as touch 0 (in the
 // key window's points, through where the picture shows), the right and
 // middle buttons as mouse buttons 1 and 2 and the keyboard's keys through the
-// key sink, window close as terminate, and presented renderbuffers blitted to
+// key sink, the window's close button as the user's quit (the application's
+// delegate may refuse it) and the system's quit (SDL_QUIT: a signal, the
+// session's end) as terminate, and presented renderbuffers blitted to
 // the window with their proportions kept and swapped. The window takes the
 // shape of the key window's view at --window's scale, and turns with it when
 // the interface rotates or the screen changes; it shows from the first

@@ -234,6 +234,8 @@ bool InputScript::parse(const std::string& text, std::string* error)
             ok = simple(K::MemoryWarning);
         else if (verb == "terminate")
             ok = simple(K::Terminate);
+        else if (verb == "close")
+            ok = simple(K::Close);
         else if (verb == "kill")
             ok = simple(K::Kill);
         else if (verb == "rotate")

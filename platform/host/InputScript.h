@@ -5,6 +5,8 @@
 //
 //   5  touch down 0 100 200     finger, x, y   (down | move | up | cancel)
 //   8  resign | activate | background | foreground | memwarn | terminate
+//   9  close                    the user closes the window: the application
+//                               is asked to quit and its delegate may refuse
 //   10 rotate 3                 device orientation 1..6
 //   10 screen connect 1920x1080 | screen disconnect 1
 //   11 key type "abc" | key backspace | key done
@@ -68,6 +70,7 @@ struct ScriptEvent
         Foreground,
         MemoryWarning,
         Terminate,
+        Close,
         Rotate,
         ScreenConnect,
         ScreenDisconnect,

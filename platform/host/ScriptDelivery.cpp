@@ -126,6 +126,9 @@ void DeliverScriptEvent(const ScriptEvent& event)
     case K::Terminate:
         app.terminate();
         break;
+    case K::Close:
+        app.requestTerminate();
+        break;
     case K::Rotate:
         app.rotateDevice(e.finger);
         break;

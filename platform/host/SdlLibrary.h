@@ -16,6 +16,7 @@ namespace plat::host
 {
 #define ORVEX_SDL_FUNCTIONS(X)                                                                                         \
     X(Init)                                                                                                            \
+    X(SetHint)                                                                                                         \
     X(InitSubSystem)                                                                                                   \
     X(QuitSubSystem)                                                                                                   \
     X(Quit)                                                                                                            \

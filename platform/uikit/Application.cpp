@@ -203,6 +203,16 @@ void Application::terminate()
     post(kApplicationWillTerminateNotification);
 }
 
+bool Application::requestTerminate()
+{
+    if (m_Terminating)
+        return true;
+    if (m_Delegate && !m_Delegate->applicationShouldTerminate(*this))
+        return false;
+    terminate();
+    return true;
+}
+
 void Application::reset()
 {
     m_Delegate.reset();

@@ -43,6 +43,11 @@ public:
     virtual void applicationDidBecomeActive(Application&) {}
     virtual void applicationDidReceiveMemoryWarning(Application&) {}
     virtual void applicationWillTerminate(Application&) {}
+    // The user asked the application to quit (its window's close button, as
+    // a desktop gives one): false keeps it running, as an application that
+    // asks first whether to go. The system's own end of the application is
+    // `terminate`, which asks no one.
+    virtual bool applicationShouldTerminate(Application&) { return true; }
     virtual uint32_t supportedInterfaceOrientationsForWindow(Application&, Window*) { return 0x1E; }
     // A URL handed to the application; the source application and the
     // annotation are null when the system gave none.
@@ -91,6 +96,10 @@ public:
     void becomeActive();
     void memoryWarning();
     void terminate();
+    // The user's quit (a window closed): terminates unless the delegate's
+    // applicationShouldTerminate answers false. True when the application
+    // is terminating afterwards.
+    bool requestTerminate();
     // Forgets everything (between tests).
     void reset();
 

@@ -94,6 +94,44 @@ TEST(ShellLifeCycle, LaunchFramesResignActivateTerminate)
     EXPECT_EQ(TakeCalls(), (Calls{"PlayerShutdown"}));
 }
 
+// The window's close asks the engine once it runs: a cancelled quit keeps
+// the application and the engine going, a quit that stands terminates (the
+// engine's shut-down then follows as for any terminate). Before the engine
+// starts there is nothing to ask.
+TEST(ShellLifeCycle, AWindowCloseAsksTheEngineWhetherTheQuitStands)
+{
+    auto host = MakeShellHost();
+    fake_engine::Calls().clear();
+    ASSERT_TRUE(host->launch("OrvexAppController"));
+    ASSERT_TRUE(g_ShellFlags.engineStarted);
+    TakeCalls();
+
+    fake_engine::Get().quitStands = false;
+    EXPECT_FALSE(ui::Application::Shared().requestTerminate());
+    EXPECT_EQ(TakeCalls(), (Calls{"EngineRequestQuit"}));
+    EXPECT_FALSE(ui::Application::Shared().isTerminating());
+    host->runTicks(2);
+    EXPECT_EQ(Count(TakeCalls(), "EngineRunFrame"), 2); // the frames go on
+
+    fake_engine::Get().quitStands = true;
+    EXPECT_TRUE(ui::Application::Shared().requestTerminate());
+    EXPECT_EQ(TakeCalls(), (Calls{"EngineRequestQuit", "PlayerShutdown"}));
+    EXPECT_TRUE(ui::Application::Shared().isTerminating());
+}
+
+TEST(ShellLifeCycle, AWindowCloseBeforeTheEngineStartsTerminatesWithoutAsking)
+{
+    auto host = MakeShellHost();
+    fake_engine::Calls().clear();
+    ASSERT_TRUE(ui::Application::Shared().launch("OrvexAppController"));
+    // The engine starts on the run loop's first pass, which has not run.
+    ASSERT_FALSE(g_ShellFlags.engineStarted);
+    TakeCalls();
+    fake_engine::Get().quitStands = false;
+    EXPECT_TRUE(ui::Application::Shared().requestTerminate());
+    EXPECT_EQ(Count(TakeCalls(), "EngineRequestQuit"), 0);
+}
+
 struct ResignCase
 {
     const char* name;

@@ -197,6 +197,27 @@ TEST_F(ApplicationMessages, QuitAllowedByTheReceiverShutsDown)
     host->terminate();
 }
 
+// A window's close through the shell: the quit request is heard once. Cancelled,
+// the application and its frames go on; let through, the application
+// terminates and the shut-down that follows does not ask again.
+TEST_F(ApplicationMessages, AWindowCloseAsksTheScriptsOnce)
+{
+    s_CancelQuit = true;
+    EXPECT_FALSE(plat::ui::Application::Shared().requestTerminate());
+    EXPECT_EQ(s_Heard, std::vector<std::string>{"quit"});
+    EXPECT_FALSE(plat::ui::Application::Shared().isTerminating());
+    const int64_t ticks = host->tick();
+    host->runTicks(1);
+    EXPECT_EQ(host->tick(), ticks + 1);
+
+    s_Heard.clear();
+    s_CancelQuit = false;
+    EXPECT_TRUE(plat::ui::Application::Shared().requestTerminate());
+    EXPECT_EQ(s_Heard, std::vector<std::string>{"quit"});
+    EXPECT_TRUE(plat::ui::Application::Shared().isTerminating());
+    EXPECT_FALSE(BatchDelete::IsRunning());
+}
+
 // Audio objects built after a shut-down in the same process (a tool writing a
 // scene with a listener) ask for the time again: with the player's time
 // manager gone, time stands (no step, an inverse step of 1) instead of a

@@ -262,6 +262,9 @@ void GameProbe::Update()
             Watch("window " + std::to_string(i), (*ui->windows)[i]->get_activeSelf() ? "open" : "closed");
     Watch("menu collapsed", GameState::menuCollapsed ? "yes" : "no");
     Watch("battle view", GameState::battleMode ? "open" : "closed");
+    // The question a window's close asks.
+    if (OrvexEngine::Object::IsAlive(system->quitPanel))
+        Watch("quit panel", system->quitPanel->get_activeSelf() ? "open" : "closed");
     if (OrvexEngine::Object::IsAlive(system->messageWindow))
     {
         Watch("message window", system->messageWindow->get_activeSelf() ? "open" : "closed");

@@ -9,7 +9,7 @@
 // step, the game speed and time scale, the newest log line, the windows of
 // the window stack, the menu bar's collapse, whether the battle view is open,
 // the busy flags of the work slots and of the yard's dispatch gates, the
-// message window (and its title), the save indicator, the item list's
+// message window (and its title), the quit panel, the save indicator, the item list's
 // detail texts and the menu bar's icons. The key "o" opens
 // windows 1 and 4 of the stack (the back tests close them again), the key "h"
 // lets every work slot's job icon glow red through its colour setter, the key

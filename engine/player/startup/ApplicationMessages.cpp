@@ -6,7 +6,9 @@
 
 MessageDescriptor kOnApplicationPause("OnApplicationPause", 0, &kTypeRecordBool);
 MessageDescriptor kOnApplicationFocus("OnApplicationFocus", 0, &kTypeRecordBool);
-MessageDescriptor kOnApplicationQuit("OnApplicationQuit", 0);
+// Scripts hear the quit request as their method of that name: it is where
+// they may cancel it.
+MessageDescriptor kOnApplicationQuit("OnApplicationQuit", kMessageSendToScripts);
 
 namespace
 {

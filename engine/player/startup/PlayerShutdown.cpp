@@ -41,6 +41,9 @@ namespace
 {
 int32_t s_PauseState = 0;
 bool s_EngineShutDown = false;
+// Set once a quit request was let through: the shut-down that follows does
+// not ask the scripts a second time.
+bool s_QuitAgreed = false;
 PlayerShutdownHooks s_Hooks;
 
 bool IsRoot(GameObject& gameObject)
@@ -149,7 +152,7 @@ void HandleLowMemory()
 
 bool PlayerRequestQuit(bool force)
 {
-    if (GetGameManagerByIndex(kManagerPlayerSettings) == nullptr)
+    if (GetGameManagerByIndex(kManagerPlayerSettings) == nullptr || s_QuitAgreed)
         return true;
     InputManager* input = GetInputManagerPtr();
     if (input)
@@ -174,6 +177,7 @@ bool PlayerRequestQuit(bool force)
         screen->SetAllowCursorLock(false);
     }
     StopPlayerSceneLoading();
+    s_QuitAgreed = true;
     return true;
 }
 
@@ -281,5 +285,6 @@ void PlayerFinalCleanup()
         DestroyVirtualFileSystem();
     ClearPlayerStartupFlags();
     s_EngineShutDown = false;
+    s_QuitAgreed = false;
     s_PauseState = 0;
 }

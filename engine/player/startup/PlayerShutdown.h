@@ -20,7 +20,8 @@ void HandleLowMemory();
 // Sets both quit flags and sends "OnApplicationQuit"; a script that cancels
 // the quit from there clears them. Answers false when the quit was cancelled
 // (and force is false); otherwise stops what runs on its own (loading) and
-// answers true.
+// answers true. Once it answered true, later calls answer true at once
+// without a second message (until PlayerFinalCleanup).
 bool PlayerRequestQuit(bool force);
 
 // Shuts the engine down: holds the pause state at 2 while the quit is

@@ -551,6 +551,80 @@ TEST(MenuProbeRun, QuitFromThePauseMenuEndsThroughTheApplicationsTerminate)
     fs::remove_all(run.root);
 }
 
+// The window's close button asks before the game ends. On the menu save
+// (money 100) the field plot makes its first ore for its fee of 5 (as in
+// the make-and-sell run above): 100 -> 95, the job in the slot's first
+// queue cell. A close then opens the quit panel (design (467..867,
+// 250..500)) and the game goes on: its Back (design (687..827, 280..340),
+// view (378, 220)) closes it, the plot's bar still runs. A second close
+// opens it again, and its Quit (design (507..647, 280..340), view (288,
+// 220)) saves the slot and ends through the application's terminate. A
+// second run on that run's save starts with the 95 and the busy plot.
+constexpr const char* kCloseAndQuit = "wait \"money text\" 100\n"
+                                      "+1 touch down 0 184 112\n" // the field plot
+                                      "+2 touch up 0 184 112\n"
+                                      "wait \"window 6\" open\n"
+                                      "+10 touch down 0 118 143\n" // ore cell 0
+                                      "+2 touch up 0 118 143\n"
+                                      "wait \"menu entry\" 1\n"
+                                      "+1 touch down 0 118 143\n" // again: make it
+                                      "+2 touch up 0 118 143\n"
+                                      "wait \"money text\" 95\n"
+                                      "+1 touch down 0 558 43\n" // the menu's close button
+                                      "+2 touch up 0 558 43\n"
+                                      "wait \"window 6\" closed\n"
+                                      "+10 close\n"
+                                      "wait \"quit panel\" open\n"
+                                      "+30 touch down 0 378 220\n" // Back
+                                      "+2 touch up 0 378 220\n"
+                                      "wait \"quit panel\" closed\n"
+                                      "+30 close\n"
+                                      "wait \"quit panel\" open\n"
+                                      "+10 touch down 0 288 220\n" // Quit
+                                      "+2 touch up 0 288 220\n";
+
+TEST(MenuProbeRun, AWindowCloseAsksTheQuitQuestionAndItsQuitKeepsWhatWasBought)
+{
+    const ProbeRun run = RunPlayer("close", std::string("'") + ORVEX_MENU_SAVE_WRITER + "'", kCloseAndQuit);
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("script: the run ended while"), std::string::npos) << run.log;
+    // Asked twice, terminated once, after the second answer.
+    const std::string asked = "-> applicationShouldTerminate()";
+    const std::string terminated = "-> applicationWillTerminate()";
+    const size_t first = run.log.find(asked);
+    ASSERT_NE(first, std::string::npos) << run.log;
+    const size_t second = run.log.find(asked, first + 1);
+    ASSERT_NE(second, std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find(asked, second + 1), std::string::npos);
+    const size_t at = run.log.find(terminated);
+    ASSERT_NE(at, std::string::npos) << run.log;
+    EXPECT_GT(at, second);
+    EXPECT_EQ(run.log.find(terminated, at + 1), std::string::npos) << "terminated twice";
+    EXPECT_EQ(run.Of("quit panel"), (std::vector<std::string>{"closed", "open", "closed", "open"}));
+    // The game went on under the question: its frames ran on from the first
+    // close to the second (over 60 ticks of the script apart).
+    std::vector<int> opened;
+    for (const ProbeLine& p : run.probe)
+        if (p.name == "quit panel" && p.value == "open")
+            opened.push_back(p.frame);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_GT(opened[1] - opened[0], 60);
+    EXPECT_EQ(run.Of("money"), (std::vector<std::string>{"100", "95"}));
+    ASSERT_FALSE(run.probe.empty());
+    EXPECT_LT(run.probe.back().frame, 19000) << "the run went on after the quit";
+
+    const std::string saved = run.root + "/home/AppGroups/group.orvex.sample/.";
+    const ProbeRun again = RunPlayer("close-again", "cp -a '" + saved + "'", "wait \"money text\" 95\n");
+    ExpectClean(again);
+    const auto money = again.Of("money");
+    ASSERT_FALSE(money.empty());
+    EXPECT_EQ(money.front(), "95") << "the slot was not saved at the quit";
+    EXPECT_EQ(again.Of("slot 0/0 busy").empty() ? "" : again.Of("slot 0/0 busy").front(), "yes");
+    fs::remove_all(run.root);
+    fs::remove_all(again.root);
+}
+
 // Pause (bar button 0, view (427, 310)), Title and its Confirm (view (333,
 // 215)), then the title's Start (view (333, 211)) and slot 0's Play (view
 // (348, 120)) in the same process: the game scene comes back as it was. A

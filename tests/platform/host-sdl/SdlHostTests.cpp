@@ -235,6 +235,111 @@ TEST(SdlHost, TheWindowTurnsWithTheInterface)
 
 namespace
 {
+// A delegate that answers the user's quit as it is told and counts what it
+// hears; its display link sends the window's event in the second tick.
+struct Closing
+{
+    Uint32 event = SDL_WINDOWEVENT;
+    bool answer = true;
+    int asked = 0, terminated = 0;
+    std::shared_ptr<ca::DisplayLink> link;
+};
+Closing* g_Closing = nullptr;
+
+class ClosingDelegate : public ui::ApplicationDelegate
+{
+public:
+    bool applicationDidFinishLaunching(ui::Application&) override
+    {
+        g_Closing->link = ca::DisplayLink::Create(
+            [](ca::DisplayLink& l)
+            {
+                if (l.fires() != 2)
+                    return;
+                SDL_Event e{};
+                e.type = g_Closing->event;
+                e.window.event = SDL_WINDOWEVENT_CLOSE;
+                SDL_PushEvent(&e);
+            });
+        g_Closing->link->addToRunLoop(ns::kRunLoopCommonModes);
+        return true;
+    }
+    bool applicationShouldTerminate(ui::Application&) override
+    {
+        ++g_Closing->asked;
+        return g_Closing->answer;
+    }
+    void applicationWillTerminate(ui::Application&) override
+    {
+        ++g_Closing->terminated;
+        g_Closing->link->invalidate();
+    }
+};
+} // namespace
+
+// The window's close button asks the delegate: refused, the application runs
+// its 12 ticks and terminates once at their end; allowed, it terminates in
+// the tick that takes the event (sent in tick 2, taken in 3). The system's quit (SDL_QUIT, as from a signal)
+// terminates without asking. SDL itself must not add a quit to the last
+// window's close.
+TEST(SdlHost, AWindowCloseAsksTheDelegateAndTheSystemsQuitDoesNot)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    ASSERT_TRUE(ui::RegisterDelegateClass<ClosingDelegate>("ClosingController"));
+    struct Case
+    {
+        const char* what;
+        Uint32 event;
+        bool answer;
+        int asked;
+        int64_t ticks;
+    };
+    const Case cases[] = {
+        {"close, refused", SDL_WINDOWEVENT, false, 1, 12},
+        {"close, allowed", SDL_WINDOWEVENT, true, 1, 3},
+        {"system quit", SDL_QUIT, false, 0, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        HostConfig cfg;
+        cfg.kind = HostKind::Windowed;
+        cfg.home = dir.path;
+        cfg.bundle = dir.path;
+        ASSERT_TRUE(DeviceProfile::Named("iPhone3,1", &cfg.device));
+        cfg.frames = 12;
+        Closing closing;
+        closing.event = c.event;
+        closing.answer = c.answer;
+        g_Closing = &closing;
+        int64_t ticks = 0;
+        std::string hint;
+        {
+            host::SdlHost host(cfg);
+            std::string error;
+            ASSERT_TRUE(host.open(&error)) << error;
+            if (const char* h = SDL_GetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE))
+                hint = h;
+            ui::SetApplicationRunner([&] { return host.run(); });
+            EXPECT_EQ(ui::UIApplicationMain(0, nullptr, nullptr, "ClosingController"), 0);
+            ui::SetApplicationRunner(nullptr);
+            ticks = host.tick();
+            closing.link.reset();
+            ui::Application::Shared().reset();
+        }
+        g_Closing = nullptr;
+        EXPECT_EQ(closing.asked, c.asked);
+        EXPECT_EQ(closing.terminated, 1);
+        EXPECT_EQ(ticks, c.ticks);
+        EXPECT_EQ(hint, "0");
+    }
+}
+
+namespace
+{
 // A name field that edits from launch; the display link types at it as a
 // person at the window's keyboard would, and types once more after return
 // ended the editing.

@@ -135,6 +135,11 @@ extern "C"
     {
         Record("PlayerShutdown");
     }
+    bool EngineRequestQuit(void)
+    {
+        Record("EngineRequestQuit");
+        return fake_engine::Get().quitStands;
+    }
     // Web connection reports: recorded.
     void EngineWebRequestHttpError(void*, int, const char*)
     {

@@ -34,6 +34,8 @@ struct Answers
     bool disableDepthAndStencil = false;
     bool metalFramebufferOnly = false;
     int accelerometerFrequency = 60;
+    // EngineRequestQuit: whether the quit stands (false: a script cancelled it).
+    bool quitStands = true;
 };
 
 // What the engine side last received about displays and surfaces.
