@@ -79,7 +79,8 @@ class SpeechBubble final : public OrvexEngine::NovaBehaviour
     void Close();
     void FrameUpdate();
     // Whether the yard lies open, no window over it: the idle lines (the
-    // storehouse's chatter, the lead's hints) wait while a window is open,
+    // storehouse's chatter, the lead's hints, the figures' idle remarks)
+    // wait while a window is open,
     // their balloons would stand cut at its edges.
     static bool YardUncovered();
     zaltro::Iterator TypingRoutine();

@@ -653,8 +653,10 @@ namespace
 // The shared state's storyPlayer field is of this class.
 const GameState::FieldType kStoryEventPlayerField{"storyPlayer",
                                                   [] { return zaltro::TypeOf<Ref<StoryEventPlayer>>(); }};
-// A field character keeps its idle remark while an event plays.
-const EffectAnimator::StoryPlayingEntry kIdleRemarkStory{&StoryEventPlayer::EventPlaying};
+// A field character keeps its idle remark while an event plays, and while a
+// window is open: a balloon raised under it would type on cut at its edges.
+const EffectAnimator::RemarkHeldEntry kIdleRemarkHeld{
+    [] { return StoryEventPlayer::EventPlaying() || !SpeechBubble::YardUncovered(); }};
 } // namespace
 
 ZALTRO_CLASS(StoryEventPlayer, "", "Game.dll", zaltro::TypeAttr::Public)

@@ -86,6 +86,7 @@ void GameProbe::Update()
     // count frames through the title's start-up wait.
     if (Text(OrvexEngine::SceneManagement::SceneManager::GetActiveScene().get_name()) == SceneNames::kTitle)
     {
+        Watch("game scene", "left");
         Ref<zaltro::Array<Ref<OrvexEngine::Object>>> found =
             OrvexEngine::Object::FindObjectsOfType(System::Type::GetTypeFromClass(SettingsManager::StaticClass()));
         for (int32_t i = 0; found.get() && i < found->get_Length(); ++i)
@@ -106,6 +107,10 @@ void GameProbe::Update()
         ready = true;
         std::printf("probe %d: game ready\n", frame);
     }
+    // "ready" again each time the game scene comes back from the title, for
+    // a script to count its frames from the scene's own start (its yard's
+    // figures wait 15 s or more before their first idle line or gesture).
+    Watch("game scene", "ready");
     Ref<UIManager> ui = GameState::uiManager;
     if (OrvexEngine::Input::GetKeyDown(System::String::FromUtf8("o")) && ui->windows.get())
         for (int32_t i : {1, 4})

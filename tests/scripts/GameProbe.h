@@ -3,7 +3,8 @@
 // before the game scene (data/GameProbeBundle.json), survives the scene
 // change and loads the game scene at once, so a run starts on the yard of
 // the save the test wrote. From then on it prints, with the number of its
-// own Update (from 1), every change of the values the tests look at: stock
+// own Update (from 1), every change of the values the tests look at: whether
+// the game scene is ready or was left for the title, stock
 // counts, the entries' states, the members' stat cells, the facility rows'
 // worker cells, money (the saved amount and the money box's text) and story
 // step, the game speed and time scale, the newest log line, the windows of

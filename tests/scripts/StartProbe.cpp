@@ -205,6 +205,19 @@ void StartProbe::LateUpdate()
                 GameState::uiManager->systemRefA->GetComponent<OrvexEngine::UI::UIText>();
             Object::IsAlive(money))
             Watch("money text", Text(money->GetText()));
+    // Whether a balloon shown still types its line, as the screen check reads
+    // it ("still typing"): the yard's figures say their idle lines at random
+    // times, and a run's picture waits for "no" to read each balloon whole.
+    {
+        bool typing = false;
+        auto shownTyping = [](const Ref<GameObject>& balloon, const Ref<System::String>& line)
+        { return Object::IsAlive(balloon) && balloon->get_activeInHierarchy() && StillTyping(balloon, line); };
+        for (const Ref<SpeechBubble>& b : All<SpeechBubble>())
+            typing = typing || (b->get_isActiveAndEnabled() && shownTyping(b->balloon, b->text));
+        for (const Ref<TypedBalloon>& b : All<TypedBalloon>())
+            typing = typing || (b->get_isActiveAndEnabled() && shownTyping(b->balloon, b->text));
+        Watch("balloons typing", typing ? "yes" : "no");
+    }
     // The story event's spoken line: its number, whether it still types
     // ("N-typing") or stands complete ("N-shown"), and how many speakers'
     // balloons it has up.

@@ -343,7 +343,7 @@ zaltro::Iterator EffectAnimator::IdleLife(float speed)
             co_yield Units(1.5f, speed);
         }
     }
-    else if (!storyPlaying())
+    else if (!remarkHeld())
     {
         const int32_t j = R(0, 3);
         if (!sayRemark(*get_gameObject(), isLead, j))

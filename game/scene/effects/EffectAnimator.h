@@ -56,16 +56,18 @@ class EffectAnimator final : public OrvexEngine::NovaBehaviour
     static int32_t AnimationNumber(Ref<String> name);
 
     // A field character's idle remark. The rooms enter its two halves from
-    // their own files, so this layer names none of them: whether a story event
-    // plays (the story) and the remark itself (the yard), which answers false
-    // when the character's balloon is already gone and it says nothing.
-    using StoryPlaying = bool (*)();
+    // their own files, so this layer names none of them: whether the remark
+    // waits for a later pass (the story: while an event plays, or a window
+    // lies over the yard, as the yard's other idle lines wait) and the remark
+    // itself (the yard), which answers false when the character's balloon is
+    // already gone and it says nothing.
+    using RemarkHeld = bool (*)();
     using SayRemark = bool (*)(GameObject& character, bool isLead, int32_t pick);
-    static inline StoryPlaying storyPlaying;
+    static inline RemarkHeld remarkHeld;
     static inline SayRemark sayRemark;
-    struct StoryPlayingEntry
+    struct RemarkHeldEntry
     {
-        explicit StoryPlayingEntry(StoryPlaying playing) { storyPlaying = playing; }
+        explicit RemarkHeldEntry(RemarkHeld held) { remarkHeld = held; }
     };
     struct RemarkEntry
     {

@@ -629,6 +629,10 @@ TEST(MenuProbeRun, AWindowCloseAsksTheQuitQuestionAndItsQuitKeepsWhatWasBought)
 // 215)), then the title's Start (view (333, 211)) and slot 0's Play (view
 // (348, 120)) in the same process: the game scene comes back as it was. A
 // trip takes a picture before and after, and the box in both reads the same.
+// The second is timed from the second game scene's start as the first from
+// the first's: a count of frames from the tap on Play would let the time
+// the scene takes to load decide how long the yard has run, and from 15 s
+// on its figures may say an idle line over the box.
 constexpr const char* kTitleAndPlay = "wait \"pause menu\" open\n"
                                       "+10 touch down 0 333 180\n" // Title
                                       "+2 touch up 0 333 180\n"
@@ -640,7 +644,8 @@ constexpr const char* kTitleAndPlay = "wait \"pause menu\" open\n"
                                       "+2 touch up 0 333 211\n"
                                       "wait \"title slot panel\" shown\n"
                                       "+10 touch down 0 348 120\n" // slot 0's Play
-                                      "+2 touch up 0 348 120\n";
+                                      "+2 touch up 0 348 120\n"
+                                      "wait \"game scene\" ready\n";
 
 struct TitleTrip
 {
@@ -682,7 +687,7 @@ const TitleTrip kTitleTrips[] = {
                "+200 capture first\n"
                "+1 touch down 0 427 310\n" // button 0
                "+2 touch up 0 427 310\n",
-     .after = "+600 capture second\n",
+     .after = "+200 capture second\n",
      .firstShot = "first",
      .secondShot = "second",
      .x0 = 1110,
@@ -711,7 +716,7 @@ const TitleTrip kTitleTrips[] = {
                "+2 touch up 0 500 82\n"
                "+30 touch down 0 427 310\n" // button 0
                "+2 touch up 0 427 310\n",
-     .after = "+600 touch down 0 496 310\n"
+     .after = "+100 touch down 0 496 310\n"
               "+2 touch up 0 496 310\n"
               "+60 capture roster2\n",
      .firstShot = "roster1",
@@ -756,8 +761,8 @@ INSTANTIATE_TEST_SUITE_P(MenuProbeRun, TitleThenPlayInOneProcess, testing::Value
 // balloon that stays up; its picture is taken, once every balloon has typed
 // its whole line (under load 60 frames were not always enough), in the
 // first game scene and
-// again in the second one (counted from the second scene's money box, as the
-// first from the first's), the same balloons in the same places. The
+// again in the second one (counted from the second scene's start, as the
+// first from the first's money box), the same balloons in the same places. The
 // balloon is made of a prefab whose font and face must outlive the title's
 // clean-up, as the rows above.
 constexpr const char* kBalloonsAfterTitle = "wait \"money text\" 100\n"
@@ -778,8 +783,8 @@ constexpr const char* kBalloonsAfterTitle = "wait \"money text\" 100\n"
                                             "wait \"title slot panel\" shown\n"
                                             "+10 touch down 0 348 120\n" // slot 0's Play
                                             "+2 touch up 0 348 120\n"
-                                            "wait \"money text\" 100\n"
-                                            "+600 key press y\n"
+                                            "wait \"game scene\" ready\n"
+                                            "+60 key press y\n"
                                             "wait \"balloons\" typed\n"
                                             "+10 capture balloons2\n";
 

@@ -2127,10 +2127,15 @@ TEST_F(ScreenRun, TheBattleViewInSpanish)
 // (182, 283)), which covers the status's place icons, the notice of her
 // third place that nothing she owns fits (the picker empty), and the gate of
 // column 0 (view (545, 87)) with area 1's panel: its tier's word keeps clear
-// of the tier arrows beside it.
+// of the tier arrows beside it. The yard's figures say their idle lines at
+// random times; one said just before a window opened may still type under
+// it, so each picture waits for every balloon's whole line (no new one
+// starts while a window is open).
 TEST_F(ScreenRun, TheListsAndTheAreaPanelAfterTitleAndPlay)
 {
     std::vector<std::string> names;
+    const auto shot = [&](const std::string& name)
+    { return "wait \"balloons typing\" no\n" + Expand("shot " + name + "\n", names); };
     std::string script = "wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\n" +
                          Tap(348, 120) + "wait scene Game\n+100 key up f12\n";
     const struct
@@ -2142,18 +2147,17 @@ TEST_F(ScreenRun, TheListsAndTheAreaPanelAfterTitleAndPlay)
                    {"play-shop", 4, 498, 80},
                    {"play-stock", 5, 597, 45}};
     for (const auto& w : windows)
-        script += Tap(427 + 35 * w.button, 310, 30) + Expand(std::string("shot ") + w.name + "\n", names) +
-                  Tap(w.closeX, w.closeY, 5) + "+60 key up f12\n";
-    script += Tap(497, 310, 30) + Tap(459, 142, 30) + "+30 key up f12\n" + Expand("shot play-status\n", names);
-    script += Tap(182, 283, 30) + "+30 key up f12\n" + Expand("shot play-technique\n", names);
+        script += Tap(427 + 35 * w.button, 310, 30) + shot(w.name) + Tap(w.closeX, w.closeY, 5) + "+60 key up f12\n";
+    script += Tap(497, 310, 30) + Tap(459, 142, 30) + "+30 key up f12\n" + shot("play-status");
+    script += Tap(182, 283, 30) + "+30 key up f12\n" + shot("play-technique");
     // The technique window's Close, then her third place, which nothing she
     // owns fits: the picker's notice; a tap closes it, then the status's and
     // the roster's Close.
-    script += Tap(498, 80, 30) + Tap(415, 174, 30) + "+30 key up f12\n" + Expand("shot play-picker-empty\n", names);
+    script += Tap(498, 80, 30) + Tap(415, 174, 30) + "+30 key up f12\n" + shot("play-picker-empty");
     script += Tap(333, 187, 20) + Tap(505, 81, 20) + Tap(498, 80, 20) + "+30 key up f12\n";
     // The start's probe watches no windows: each step waits its time.
     script += Tap(545, 87, 30) + Tap(141, 227, 40) + "+30 key up f12\n";
-    script += Expand("shot area-panel\n", names);
+    script += shot("area-panel");
     const ProbeRun run =
         proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_START_PROBE_BUNDLE_DIR, "orvex-screens-play",
                                   [](const std::string& root)

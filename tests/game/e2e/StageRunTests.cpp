@@ -232,6 +232,14 @@ TEST(StageRun, TheOpeningEventPlaysOnTheFieldToItsTuneAndEndsWithItsOutcome)
                            "/home/AppGroups/group.orvex.sample' > /dev/null")
                               .c_str()),
               0);
+    // The yard's idle lines off (the settings' "Field chatter"): the lead's
+    // hints and the figures' remarks come at random times, and a line's
+    // blips over the field tune's window after the event would drown the
+    // tune the mix is read for. The title fills in the other settings.
+    fs::create_directories(root + "/home/Library/Preferences");
+    std::ofstream(root + "/home/Library/Preferences/org.orvex.sample.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        << "\t<key>idle_chatter</key>\n\t<integer>0</integer>\n</dict>\n</plist>\n";
     std::ofstream(root + "/input.txt") << Script();
     const std::string command = std::string("'") + ORVEX_PLAYER_PATH + "' --headless --lockstep-loading --bundle='" +
                                 root + "/bundle' --home='" + root + "/home' --frames=" + std::to_string(kRunFrames) +

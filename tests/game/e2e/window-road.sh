@@ -61,6 +61,12 @@
 # (The pause menu keeps its speed row open from the first visit; the yard's
 # return is read off the money box's face between its digits and its G, as
 # the guided bags make the digits themselves run wider or narrower.)
+# The great task's message is read closed off the task list's own dark
+# ground where the message's "Tap to close" bar stood: the list's Do it
+# button under it looks the same dimmed by the message as the next task's
+# undone one after it, and a slow machine's first screenshot after the tap,
+# message still up, met that box, so the list's Close was clicked onto the
+# message and the list stayed open.
 #
 # The screens come on the real clock, however slowly: every wait polls the
 # window's picture (twice a second), so a busy machine only makes the run
@@ -134,7 +140,7 @@ bags-closed        click   333 187    200 240  40   6   112 135  78  30
 tasks-again        tap-until 461 310  400 150  20   4    45  51  63  30
 story-tab          click   448  51    400 150  20   4    27  34  41  10
 great-task-done    click   532  90    515  84  20   4    65  91  71  15
-great-task-closed  click   333 187    515  84  20   4    65  91  71  15
+great-task-closed  click   333 187    300 250  20   4    25  30  40  15
 tasks-closed-again click   568  58    300 178  20   4   138 146  89  30
 members-again      click   496 310    290 220  20   4   237 221 183  30
 second-at-work     click   491 143    290 220  20   4   237 221 183  30

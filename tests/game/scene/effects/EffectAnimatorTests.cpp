@@ -237,17 +237,26 @@ TEST_F(EffectAnimators, IdleLifeChattersWithTheWorkersLineAndStartsAnotherPass)
     figure->AddComponent<FieldDragController>()->memberIndex = 5;
     gametest::FakeEngine::prefs[PrefKeys::kToggleC] = 1;
 
+    // A window over the yard, opened before the remark's time.
+    Ref<GameObject> window = Make("Members Window");
+    ui->windows = zaltro::New<UIManager::Objects>();
+    ui->windows->Add(window);
+
     struct Case
     {
         bool lead;
         bool story;
         const char* said; // value 10 + 4j + language of the character row
-    } cases[] = {{false, false, "Line5-14"}, {true, false, "Line1-14"}, {false, true, nullptr}};
+        bool windowOpen = false;
+    } cases[] = {
+        {false, false, "Line5-14"}, {true, false, "Line1-14"}, {false, true, nullptr}, {true, false, nullptr, true}};
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(testing::Message() << "lead " << c.lead << " story " << c.story << " window " << c.windowOpen);
         animator->isLead = c.lead;
         SaveTables::LeadKind() = 1;
         SetStoryRunning(c.story);
+        window->SetActive(c.windowOpen);
         bubble->text = nullptr;
         // Rest 20 units, chatter (action 4), line j = 1; then the next pass rests.
         Draw({20, 4, 1, 50});
@@ -257,8 +266,9 @@ TEST_F(EffectAnimators, IdleLifeChattersWithTheWorkersLineAndStartsAnotherPass)
         if (c.said)
             EXPECT_EQ(U(bubble->text), c.said);
         else
-            EXPECT_EQ(bubble->text.get(), nullptr) << "no chatter while a story runs";
+            EXPECT_EQ(bubble->text.get(), nullptr) << "no chatter while a story runs or a window is open";
         EXPECT_EQ(Shown(renderer, animator->framesDown), 1) << "the next pass is resting";
     }
+    ui->windows = nullptr;
 }
 } // namespace
