@@ -268,6 +268,38 @@ TEST(DispatchRun, ATapBesideTheProvisionNoticeReachesNothingUnderItAndATapOnItCl
     fs::remove_all(run.root);
 }
 
+// The notice's footer ("Tap to close", "Close") stands on a button face, and
+// the whole notice is its button: a tap on the face or on the notice's bare
+// margin closes it as a tap on its words does. The notice is design (367,
+// 200) to (967, 550) from the bottom left of the 1334 by 750 design, the
+// face (507, 212) to (827, 266): view x = design x / 2, view y = 375 -
+// design y / 2.
+TEST(DispatchRun, ATapOnTheNoticesFooterFaceOrItsMarginClosesIt)
+{
+    struct Case
+    {
+        const char* name;
+        int x, y;
+    };
+    // The face's middle: design (667, 239), view (333, 255). The notice's
+    // top left margin, clear of its title: design (387, 530), view (193, 110).
+    for (const Case& c : {Case{"footer", 333, 255}, Case{"margin", 193, 110}})
+    {
+        const std::string point = std::to_string(c.x) + " " + std::to_string(c.y);
+        const ProbeRun run = RunPlayer(std::string("notice-") + c.name,
+                                       kToAreaPanel + "+10 touch down 0 176 179\n" // the provision place's +
+                                                      "+2 touch up 0 176 179\n"
+                                                      "wait \"message window\" open\n"
+                                                      "+60 touch down 0 " +
+                                           point + "\n+2 touch up 0 " + point + "\n+60 key up f12\n");
+        proberun::ExpectClean(run);
+        using List = std::vector<std::string>;
+        EXPECT_EQ(run.Of("message window"), (List{"closed", "open", "closed"})) << c.name << "\n" << run.log;
+        EXPECT_EQ(run.Of("window 6").back(), "open") << c.name;
+        fs::remove_all(run.root);
+    }
+}
+
 // Area 0 with its first stage (row 0) and its final stage (row 32) open and
 // tiers 1 to 3 closed, as a task leaves it: a save whose area 0 tier is 1
 // (row 1, not open) and whose gate records a run there, as the tier arrows
