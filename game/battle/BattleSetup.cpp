@@ -124,7 +124,8 @@ void BattleController::Setup()
     areaRow = MasterDataManager::GetRowWithId(areaId, GameState::masterData->GetRows40());
 
     GameState::gameSystem->AddLogLine(
-        String::Concat(player->name, Text(TextIds::kSetsOutFor), (*areaRow)[GameState::languageIndex + 1]));
+        String::Concat(player->name,
+                       Text(TextIds::kSetsOutFor)->Replace(ZSTR(u"{0}"), (*areaRow)[GameState::languageIndex + 1])));
 
     ResetRewardWeights();
     BattlerTraitRules::AddRewardWeights(this, player);

@@ -962,8 +962,9 @@ BATTLE_TEXTS = {
     187: ["No loot", "Pas de butin", "Keine Beute", "Sin botín"],
     272: [" was defeated.", " a été vaincu.", " wurde besiegt.", " fue derrotado."],
     273: [" cleared the area.", " a terminé la zone.", " hat das Gebiet geschafft.", " superó la zona."],
-    # Every area is a plural of fields: the article goes with it.
-    275: [" sets out for ", " part pour les ", " bricht auf in die ", " parte hacia los "],
+    # Every area is a plural of fields: the article goes with it. The area
+    # stands at {0}: German closes the line with its verb's prefix.
+    275: [" sets out for {0}", " part pour les {0}", " bricht in die {0} auf", " parte hacia los {0}"],
     276: [" beat ", " a battu ", " besiegte ", " venció a "],
     314: ["HP", "PV", "LP", "PV"],
 }
