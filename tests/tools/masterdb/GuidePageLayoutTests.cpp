@@ -1335,3 +1335,63 @@ TEST(MemberWindow, TheElementPageLeavesEveryPlaceRowWholeAboveItOrHidesItWhole)
             EXPECT_LE(s.second, height) << name;
         }
 }
+
+TEST(Notices, TheFootersWordLiesOnItsButtonFaceOnOneLineInEveryLanguage)
+{
+    // A notice's footer ("Close", text 18; "Tap to close", text 74) is drawn
+    // over a button face of the sliced button frame, whose rim (highlight and
+    // shade) is 40 units a side, as the new game's 240-unit button measures
+    // (face 40 to 200). Its label box lies on the flat face, and each word
+    // keeps on one line inside it at its best fit ("Tippen zum Schließen" ran
+    // onto the shade at 22 points, unshrunk).
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/Game.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        scene, m,
+        std::regex(
+            R"re("name": "Message Footer Face", "rect": \{[^}]*"anchoredPosition": \[([0-9.]+), ([0-9.]+)\], "sizeDelta": \[([0-9.]+), ([0-9.]+)\])re")));
+    const float faceX = std::stof(m[1]), faceWidth = std::stof(m[3]);
+    ASSERT_TRUE(std::regex_search(
+        scene, m,
+        std::regex(
+            R"re("name": "Message Footer", "rect": \{[^}]*"anchoredPosition": \[([0-9.]+), ([0-9.]+)\], "sizeDelta": \[([0-9.]+), ([0-9.]+)\][^\n]*"pointSize": ([0-9]+), "anchor": [0-9]+, "horizontalWrap": ([0-9]), "autoSize": true, "autoSizeMin": ([0-9]+), "autoSizeMax": ([0-9]+))re")))
+        << "the footer's word is drawn at its best fit";
+    const float x = std::stof(m[1]), width = std::stof(m[3]), height = std::stof(m[4]);
+    const int32_t minSize = std::stoi(m[7]), maxSize = std::stoi(m[8]);
+    EXPECT_EQ(m[6].str(), "0") << "the box wraps, so a word too wide shrinks";
+    constexpr float kRim = 40.f;
+    EXPECT_GE(x, faceX + kRim) << "the label's box starts on the face";
+    EXPECT_LE(x + width, faceX + faceWidth - kRim) << "the label's box ends on the face";
+
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* texts = Find(tables, "texts");
+    ASSERT_NE(texts, nullptr);
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    for (size_t id : {size_t(18), size_t(74)})
+    {
+        ASSERT_GT(texts->rows.size(), id);
+        for (size_t language = 1; language <= 4; ++language)
+        {
+            const std::string text = texts->rows[id][language];
+            TextGenerationSettings s = Settings(font, width, height, maxSize);
+            s.bestFit = true;
+            s.minSize = minSize;
+            s.maxSize = maxSize;
+            s.verticalOverflow = 0;
+            int32_t errors = 0;
+            Populate(generator, text.c_str(), text.size(), s, errors);
+            ASSERT_TRUE(generator.success) << text;
+            EXPECT_EQ(generator.lines.size(), size_t(1)) << text << ": the word on one line, whole";
+            EXPECT_LE(VisibleRight(generator), width + 1.f) << text;
+            EXPECT_GE(generator.fontSizeUsed, minSize) << text;
+        }
+    }
+}
