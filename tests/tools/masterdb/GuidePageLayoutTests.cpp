@@ -1395,3 +1395,42 @@ TEST(Notices, TheFootersWordLiesOnItsButtonFaceOnOneLineInEveryLanguage)
         }
     }
 }
+
+TEST(MenuDetail, EachMaterialsWhereButtonKeepsItsWordOnItsFaceInEveryLanguage)
+{
+    // A material's "Where?" button (44 by 14 in the menu window) draws a
+    // sliced frame whose edge and highlight take about 2 units a side; its
+    // word's box keeps 3 units in from the button's ends and shrinks a word
+    // too wide to one line inside it ("¿Dónde?" at 8 points touched both
+    // ends of the button).
+    const char* words[] = {"Where?", "O\u00f9\u00a0?", "Wo?", "\u00bfD\u00f3nde?"};
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    for (int place = 0; place < 3; ++place)
+    {
+        const std::string name = "Menu Material Info " + std::to_string(place);
+        const GuideBox button = SceneTextBox("menus/MenuWindow.json", name);
+        const GuideBox box = SceneTextBox("menus/MenuWindow.json", name + " Label");
+        ASSERT_GT(button.width, 0.f) << name;
+        ASSERT_GT(box.width, 0.f) << name;
+        EXPECT_LE(box.width, button.width - 2 * 3.f) << name << ": the word's box keeps off the ends";
+        EXPECT_EQ(box.wrap, 0) << name << ": a word too wide shrinks";
+        EXPECT_LT(box.size, box.pointSize) << name << ": the word is drawn at its best fit";
+        for (const char* word : words)
+        {
+            const std::string text = word;
+            TextGenerationSettings s = Settings(font, box.width, box.height, box.pointSize);
+            s.bestFit = true;
+            s.minSize = box.size;
+            s.maxSize = box.pointSize;
+            s.verticalOverflow = 0;
+            int32_t errors = 0;
+            Populate(generator, text.c_str(), text.size(), s, errors);
+            ASSERT_TRUE(generator.success) << text;
+            EXPECT_EQ(generator.lines.size(), size_t(1)) << name << ": " << text;
+            EXPECT_LE(VisibleRight(generator), box.width + 0.5f) << name << ": " << text;
+        }
+    }
+}
