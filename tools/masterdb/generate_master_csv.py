@@ -1076,8 +1076,9 @@ LOW_TEXTS = {
     21: ["Fee", "Frais", "Gebühr", "Tarifa"],
     22: ["Status", "État", "Status", "Estado"],
     23: ["Idle", "Au repos", "Untätig", "Inactivo"],
+    # After the stat's name, which Spanish gives no article.
     24: [" drives this workshop.", " fait tourner cet atelier.", " treibt diese Werkstatt an.",
-         " mueve este taller."],
+         ": la clave de este taller."],
     25: ["Jobs go faster and better with more ", "Travaux meilleurs avec plus de points en ",
          "Arbeiten gelingen besser mit mehr ", "Los trabajos salen mejor con más "],
     # The upgrade button's top-level label, then what the upgrade window

@@ -476,6 +476,9 @@ TEST(MasterNames, GermanAndSpanishPlayersReadTheirOwnLanguagesWords)
         {"texts", 2, -1, "text_de", "Nicht angelegt"},
         {"texts", 203, -1, "text_es", "vacía"},
         {"texts", 336, -1, "text_de", "Probier als Nächstes ein veredeltes Stück."},
+        // After a stat's name: "Destreza: la clave de este taller." ("Destreza
+        // mueve este taller" had the stat push the bench).
+        {"texts", 24, -1, "text_es", ": la clave de este taller."},
     };
     for (const Case& c : cases)
     {
