@@ -1212,7 +1212,7 @@ TEST_F(ScreenRun, TheGameScenesWindowsInGerman)
         const char* shown;
     } labels[] = {
         {2, "/Entry Tab 0/Entry Tab 0 Label", "Stadt"},
-        {2, "/Entry Action/Entry Action Label", "Erledigen"},
+        {2, "/Entry Action/Entry Action Label", "Abgeben"},
         {2, "/Entry Details/Entry Details Label", "Wo?"},
         {3, "/Roster Window Title", "Mitglieder"},
         {3, "/Roster Close Label", "Schließen"},

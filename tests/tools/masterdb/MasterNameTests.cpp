@@ -494,12 +494,17 @@ TEST(MasterNames, GermanAndSpanishPlayersReadTheirOwnLanguagesWords)
         EXPECT_EQ(cell, c.text) << c.table << " " << c.id << " " << c.part << " " << c.column;
     }
     // The scenes' own labels likewise: the shop's awards tab is "Erfolge"
-    // ("Preise" reads as the shop's prices).
+    // ("Preise" reads as the shop's prices), and a player who does what the
+    // guide's page says finds its verb on the button.
     struct Label
     {
         const char *file, *name, *language, *text;
     } labels[] = {
         {"lists/Lists.json", "Shop Tab 3 Label", "german", "Erfolge"},
+        // A task's button is named by the verb the guide's pages use for it
+        // ("gib ... ab", "entrega"), not "Erledigen" or "Hacer".
+        {"EntryRow.json", "Entry Action Label", "german", "Abgeben"},
+        {"EntryRow.json", "Entry Action Label", "spanish", "Entregar"},
     };
     for (const Label& l : labels)
     {
