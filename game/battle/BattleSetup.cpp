@@ -123,9 +123,13 @@ void BattleController::Setup()
 
     areaRow = MasterDataManager::GetRowWithId(areaId, GameState::masterData->GetRows40());
 
+    // The area stands at the text's {0} (German closes the line with its
+    // verb's prefix); a text without one is followed by it.
+    Ref<String> setsOut = Text(TextIds::kSetsOutFor);
+    if (!setsOut->Contains(ZSTR(u"{0}")))
+        setsOut = String::Concat(setsOut, ZSTR(u"{0}"));
     GameState::gameSystem->AddLogLine(
-        String::Concat(player->name,
-                       Text(TextIds::kSetsOutFor)->Replace(ZSTR(u"{0}"), (*areaRow)[GameState::languageIndex + 1])));
+        String::Concat(player->name, setsOut->Replace(ZSTR(u"{0}"), (*areaRow)[GameState::languageIndex + 1])));
 
     ResetRewardWeights();
     BattlerTraitRules::AddRewardWeights(this, player);
