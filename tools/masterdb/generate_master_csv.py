@@ -764,7 +764,7 @@ def add_role_texts(table):
 LIST_TEXTS = {
     44: ["Common kind", "Espèce commune", "Gewöhnliche Art", "Especie común"],
     47: ["Notice", "Avis", "Hinweis", "Aviso"],
-    48: ["(nothing held)", "(rien en main)", "(nichts angelegt)", "(nada en mano)"],
+    48: ["(nothing held)", "(rien en main)", "(nichts angelegt)", "(nada equipado)"],
     49: ["(none)", "(aucune)", "(keine)", "(ninguna)"],
     50: ["That technique is already in a place.", "Cette technique occupe déjà une place.",
          "Diese Technik hat schon einen Platz.", "Esa técnica ya ocupa un lugar."],
@@ -1053,7 +1053,7 @@ add_role_texts(MENU_TEXTS)
 LOW_TEXTS = {
     0: ["Trait", "Trait", "Eigenschaft", "Rasgo"],
     1: ["Sell", "Vendre", "Verkaufen", "Vender"],
-    2: ["Not held", "Non tenu", "Nicht angelegt", "Sin empuñar"],
+    2: ["Not held", "Non tenu", "Nicht angelegt", "Sin equipar"],
     3: ["One-handed", "À une main", "Einhändig", "A una mano"],
     4: ["Two-handed", "À deux mains", "Zweihändig", "A dos manos"],
     11: ["|".join(lines) for lines in (
@@ -1360,7 +1360,7 @@ GUIDE_PAGES = {
     12: ["Tasks pay well. Buy the " + R % "Gate" + " in the shop; your worker will want a new blade.",
          "Les tâches paient bien. Achetez la " + R % "porte" + " ; votre ouvrier voudra une lame neuve.",
          "Aufträge zahlen gut. Kauf im Laden das " + R % "Tor" + ": dein Arbeiter braucht bald eine Klinge.",
-         "Las tareas pagan bien. Compra la " + R % "puerta" + "; tu trabajador querrá una hoja nueva."],
+         "Las tareas pagan bien. Compra la " + R % "puerta" + " en la tienda: tu trabajador querrá una hoja nueva."],
     # The fold comes first: once the bar is folded the next page says to
     # carry the worker, since this one is then out of sight.
     13: ["Fold the menu bar with the marked " + R % "arrow" + ": your workers can then be carried.",
@@ -1379,7 +1379,7 @@ GUIDE_PAGES = {
     15: ["Open the " + R % "members" + " list: your worker at the gate gets the new piece.",
          "Ouvrez les " + R % "membres" + " : votre ouvrier à la porte reçoit la pièce.",
          "Öffne die " + R % "Mitgliederliste" + ": dein Arbeiter am Tor bekommt das Stück.",
-         "Abre los " + R % "miembros" + ": tu trabajador de la puerta recibe la pieza."],
+         "Abre la lista de " + R % "miembros" + ": tu trabajador de la puerta recibe la pieza."],
     16: ["Tap the marked " + R % "Status" + " (your worker at the gate), then an equipment place.",
          "Touchez le bouton " + R % "État" + " marqué (l'ouvrier à la porte), puis une place d'équipement.",
          "Tippe auf den markierten " + R % "Status" + " (Arbeiter am Tor), dann auf einen Ausrüstungsplatz.",

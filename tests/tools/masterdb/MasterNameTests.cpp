@@ -439,7 +439,8 @@ TEST(MasterNames, TheEmptyHandsWarningLeadsToTheGateWindowsStatus)
 // Laden") and whom to send ("deinen Arbeiter", where "ihn" named no one);
 // the band is "die Führung" everywhere it is named; the page that waits is
 // waiting for the player's step ("deinen", "tu"), not its own; a place with
-// nothing on it reads "nichts angelegt" (gear is put on, not "gehalten"); a
+// nothing on it reads "nichts angelegt", "nada equipado" (gear is put on,
+// not "gehalten", and not only in the hand, "en mano"); a
 // save slot ("la ranura") is "vacía"; a balloon's advice takes "probieren".
 TEST(MasterNames, GermanAndSpanishPlayersReadTheirOwnLanguagesWords)
 {
@@ -462,6 +463,11 @@ TEST(MasterNames, GermanAndSpanishPlayersReadTheirOwnLanguagesWords)
         {"labels", 16, -1, "text_de",
          "Tippe auf den markierten <color=#c04020>Status</color> (Arbeiter am Tor), dann auf einen Ausrüstungsplatz."},
         {"labels", 23, -1, "text_de", "Tippe auf das <color=#c04020>Tor</color> und schicke deinen Arbeiter los."},
+        {"labels", 12, -1, "text_es",
+         "Las tareas pagan bien. Compra la <color=#c04020>puerta</color> en la tienda: tu trabajador querrá una hoja "
+         "nueva."},
+        {"labels", 15, -1, "text_es",
+         "Abre la lista de <color=#c04020>miembros</color>: tu trabajador de la puerta recibe la pieza."},
         {"labels", 25, -1, "text_de",
          "Öffne die <color=#c04020>Kampfansicht</color> mit dem markierten Knopf: sie zeigt jede Bahn."},
         {"texts", 216, -1, "text_de", "<color=#a8deec>Führung</color>"},
@@ -474,6 +480,8 @@ TEST(MasterNames, GermanAndSpanishPlayersReadTheirOwnLanguagesWords)
          "dran ist."},
         {"texts", 48, -1, "text_de", "(nichts angelegt)"},
         {"texts", 2, -1, "text_de", "Nicht angelegt"},
+        {"texts", 48, -1, "text_es", "(nada equipado)"},
+        {"texts", 2, -1, "text_es", "Sin equipar"},
         {"texts", 203, -1, "text_es", "vacía"},
         {"texts", 336, -1, "text_de", "Probier als Nächstes ein veredeltes Stück."},
         // After a stat's name: "Destreza: la clave de este taller." ("Destreza
