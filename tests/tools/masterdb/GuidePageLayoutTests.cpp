@@ -1434,3 +1434,47 @@ TEST(MenuDetail, EachMaterialsWhereButtonKeepsItsWordOnItsFaceInEveryLanguage)
         }
     }
 }
+
+TEST(Catalogue, EveryFoesAndPiecesNameKeepsInsideItsCellInEveryLanguage)
+{
+    // The catalogue's and the collection's cells (list prefab "Collection
+    // Cell") name a foe or a piece beside its icon; a name too long for one
+    // line breaks between its words and shrinks to fit, never running past
+    // the cell, where the list cuts it ("Ácaro del céspe").
+    const GuideBox box = SceneTextBox("lists/ListPrefabs.json", "Cell Name");
+    ASSERT_GT(box.width, 0.f);
+    EXPECT_EQ(box.wrap, 0) << "a long name wraps";
+    EXPECT_LT(box.size, box.pointSize) << "a long name shrinks";
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    int checked = 0;
+    for (const auto& [table, first] : {std::pair<const char*, size_t>{"units", 1}, {"items", 2}})
+    {
+        const masterdb::Table* t = Find(tables, table);
+        ASSERT_NE(t, nullptr) << table;
+        for (const std::vector<std::string>& row : t->rows)
+            for (size_t language = 0; language < 4 && first + language < row.size(); ++language)
+            {
+                const std::string& text = row[first + language];
+                if (text.empty())
+                    continue;
+                TextGenerationSettings s = Settings(font, box.width, box.height, box.pointSize);
+                s.bestFit = true;
+                s.minSize = box.size;
+                s.maxSize = box.pointSize;
+                s.verticalOverflow = 0;
+                int32_t errors = 0;
+                Populate(generator, text.c_str(), text.size(), s, errors);
+                ASSERT_TRUE(generator.success) << text;
+                EXPECT_LE(VisibleRight(generator), box.width + 1.f) << table << " " << row[0] << ": " << text;
+                EXPECT_EQ(WordBroken(ShownLines(generator, text)), "") << table << " " << row[0] << ": " << text;
+                ++checked;
+            }
+    }
+    EXPECT_GT(checked, 1000);
+}
