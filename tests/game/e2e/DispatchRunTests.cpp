@@ -286,12 +286,11 @@ TEST(DispatchRun, ATapOnTheNoticesFooterFaceOrItsMarginClosesIt)
     for (const Case& c : {Case{"footer", 333, 255}, Case{"margin", 193, 110}})
     {
         const std::string point = std::to_string(c.x) + " " + std::to_string(c.y);
-        const ProbeRun run = RunPlayer(std::string("notice-") + c.name,
-                                       kToAreaPanel + "+10 touch down 0 176 179\n" // the provision place's +
-                                                      "+2 touch up 0 176 179\n"
-                                                      "wait \"message window\" open\n"
-                                                      "+60 touch down 0 " +
-                                           point + "\n+2 touch up 0 " + point + "\n+60 key up f12\n");
+        const std::string tap = "+60 touch down 0 " + point + "\n+2 touch up 0 " + point + "\n";
+        const std::string script = kToAreaPanel + "+10 touch down 0 176 179\n" // the provision place's +
+                                   + "+2 touch up 0 176 179\n" + "wait \"message window\" open\n" + tap +
+                                   "+60 key up f12\n";
+        const ProbeRun run = RunPlayer(std::string("notice-") + c.name, script);
         proberun::ExpectClean(run);
         using List = std::vector<std::string>;
         EXPECT_EQ(run.Of("message window"), (List{"closed", "open", "closed"})) << c.name << "\n" << run.log;

@@ -473,7 +473,8 @@ TEST(MasterNames, GermanAndSpanishPlayersReadTheirOwnLanguagesWords)
         {"texts", 216, -1, "text_de", "<color=#a8deec>Führung</color>"},
         {"texts", 26, 22, "text_de",
          "Diese Seite wartet auf deinen Schritt: Tu, was sie sagt, dann öffnet sich die nächste Seite von selbst."},
-        {"texts", 26, 22, "text_es", "Esta página espera tu paso: haz lo que dice y la siguiente página se abrirá sola."},
+        {"texts", 26, 22, "text_es",
+         "Esta página espera tu paso: haz lo que dice y la siguiente página se abrirá sola."},
         {"texts", 26, 24, "text_de", "Die Führung schließen? Sie kommt in diesem Spiel nicht wieder."},
         {"texts", 26, 40, "text_de",
          "Folge zuerst der Führung: Das Band sagt, was du jetzt tippen sollst. Dieser Knopf leuchtet auf, wenn er "

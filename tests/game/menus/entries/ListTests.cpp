@@ -350,7 +350,8 @@ TEST_F(EntryList, AnOffersSentenceKeepsOneSpaceBetweenItsWords)
         const char *requirement, *description;
     };
     const Case cases[] = {
-        {1, 1, "W300@N3@A10@M1", "T299L13T88L1\u00ab\u00a0Item300L1\u00a0\u00bb, de puissance au moins 10 de l'élément T5L1."},
+        {1, 1, "W300@N3@A10@M1",
+         "T299L13T88L1\u00ab\u00a0Item300L1\u00a0\u00bb, de puissance au moins 10 de l'élément T5L1."},
         {0, 3, "W700@N1@A5@I7", "T299L3T306L3\u00abItem700_es\u00bb, con fuerza al menos 5, con espíritu al menos 7."},
     };
     Ref<MasterTables::Table> texts = GameState::masterData->GetTexts();
