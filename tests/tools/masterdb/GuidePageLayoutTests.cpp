@@ -1340,10 +1340,11 @@ TEST(Notices, TheFootersWordLiesOnItsButtonFaceOnOneLineInEveryLanguage)
 {
     // A notice's footer ("Close", text 18; "Tap to close", text 74) is drawn
     // over a button face of the sliced button frame, whose rim (highlight and
-    // shade) is 40 units a side, as the new game's 240-unit button measures
-    // (face 40 to 200). Its label box lies on the flat face, and each word
-    // keeps on one line inside it at its best fit ("Tippen zum Schließen" ran
-    // onto the shade at 22 points, unshrunk).
+    // shade) takes a sixth of the face a side, as the title's buttons measure
+    // (seen in a window: on the 320-unit face the flat part runs from 53 to
+    // 267). Its label box lies on the flat part, and each word keeps on one
+    // line inside it at its best fit ("Tippen zum Schließen" ran onto the
+    // shade at 22 points, unshrunk).
     std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/Game.json");
     std::stringstream all;
     all << in.rdbuf();
@@ -1362,9 +1363,9 @@ TEST(Notices, TheFootersWordLiesOnItsButtonFaceOnOneLineInEveryLanguage)
     const float x = std::stof(m[1]), width = std::stof(m[3]), height = std::stof(m[4]);
     const int32_t minSize = std::stoi(m[7]), maxSize = std::stoi(m[8]);
     EXPECT_EQ(m[6].str(), "0") << "the box wraps, so a word too wide shrinks";
-    constexpr float kRim = 40.f;
-    EXPECT_GE(x, faceX + kRim) << "the label's box starts on the face";
-    EXPECT_LE(x + width, faceX + faceWidth - kRim) << "the label's box ends on the face";
+    const float rim = faceWidth / 6.f;
+    EXPECT_GE(x, faceX + rim - 0.5f) << "the label's box starts on the face";
+    EXPECT_LE(x + width, faceX + faceWidth - rim + 0.5f) << "the label's box ends on the face";
 
     std::vector<masterdb::Table> tables;
     std::string error;
