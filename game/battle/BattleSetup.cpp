@@ -123,9 +123,15 @@ void BattleController::Setup()
 
     areaRow = MasterDataManager::GetRowWithId(areaId, GameState::masterData->GetRows40());
 
+    // The area stands at the text's {0} (German closes the line with its
+    // verb's prefix); a text without one is followed by it.
+    Ref<String> setsOut = Text(TextIds::kSetsOutFor);
+    if (!setsOut->Contains(ZSTR(u"{0}")))
+        setsOut = String::Concat(setsOut, ZSTR(u"{0}"));
     // The log's lines are sentences: this one ends with its full stop.
     GameState::gameSystem->AddLogLine(String::Concat(
-        player->name, Text(TextIds::kSetsOutFor), (*areaRow)[GameState::languageIndex + 1], String::FromUtf8(kLogEnd)));
+        player->name, setsOut->Replace(ZSTR(u"{0}"), (*areaRow)[GameState::languageIndex + 1]),
+        String::FromUtf8(kLogEnd)));
 
     ResetRewardWeights();
     BattlerTraitRules::AddRewardWeights(this, player);

@@ -136,6 +136,9 @@ void SettingsScreen::Refresh()
 void SettingsScreen::OnLanguageChanged()
 {
     PlayerPrefs::SetInt(Key(PrefKeys::kLanguage), languageDropdown->GetChosenIndex());
+    // The choice is stored at once: the labels that follow the game's
+    // language (the credits' and help panels' Close) speak it too.
+    GameState::languageIndex = LanguageBootstrap::StoredLanguage();
     shownResolution = PlayerPrefs::GetInt(Key(PrefKeys::kResolution));
     Relabel(LanguageBootstrap::StoredLanguage(), false);
 }

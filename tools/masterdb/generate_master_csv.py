@@ -702,7 +702,8 @@ ROLE_TEXTS = {
     200: ["Start", "Commencer", "Starten", "Empezar"],
     201: ["Settings", "Réglages", "Einstellungen", "Ajustes"],
     202: ["Quit", "Quitter", "Beenden", "Salir"],
-    203: ["empty", "vide", "leer", "vacío"],
+    # A save slot's: "la ranura" in Spanish.
+    203: ["empty", "vide", "leer", "vacía"],
     204: ["Play", "Jouer", "Spielen", "Jugar"],
     205: ["Delete", "Effacer", "Löschen", "Borrar"],
     206: ["Delete this save for good?", "Supprimer cette sauvegarde ?", "Diesen Spielstand löschen?",
@@ -763,7 +764,7 @@ def add_role_texts(table):
 LIST_TEXTS = {
     44: ["Common kind", "Espèce commune", "Gewöhnliche Art", "Especie común"],
     47: ["Notice", "Avis", "Hinweis", "Aviso"],
-    48: ["(nothing held)", "(rien en main)", "(nichts gehalten)", "(nada en mano)"],
+    48: ["(nothing held)", "(rien en main)", "(nichts angelegt)", "(nada equipado)"],
     49: ["(none)", "(aucune)", "(keine)", "(ninguna)"],
     50: ["That technique is already in a place.", "Cette technique occupe déjà une place.",
          "Diese Technik hat schon einen Platz.", "Esa técnica ya ocupa un lugar."],
@@ -965,8 +966,9 @@ BATTLE_TEXTS = {
     187: ["No loot", "Pas de butin", "Keine Beute", "Sin botín"],
     272: [" was defeated.", " a été vaincu.", " wurde besiegt.", " fue derrotado."],
     273: [" cleared the area.", " a terminé la zone.", " hat das Gebiet geschafft.", " superó la zona."],
-    # Every area is a plural of fields: the article goes with it.
-    275: [" sets out for ", " part pour les ", " bricht auf in die ", " parte hacia los "],
+    # Every area is a plural of fields: the article goes with it. The area
+    # stands at {0}: German closes the line with its verb's prefix.
+    275: [" sets out for {0}", " part pour les {0}", " bricht in die {0} auf", " parte hacia los {0}"],
     276: [" beat ", " a battu ", " besiegte ", " venció a "],
     314: ["HP", "PV", "LP", "PV"],
 }
@@ -987,7 +989,7 @@ STAGE_TEXTS = {
     174: ["The dispatch waits until the fee can be paid.", "L'expédition attend de pouvoir payer.",
           "Der Einsatz wartet, bis die Gebühr bezahlt ist.", "La expedición espera a poder pagar."],
     # The guide's heading, in the palette's ice on the guide window's dark band.
-    216: ["<color=#a8deec>Guide</color>", "<color=#a8deec>Guide</color>", "<color=#a8deec>Hilfe</color>",
+    216: ["<color=#a8deec>Guide</color>", "<color=#a8deec>Guide</color>", "<color=#a8deec>Führung</color>",
           "<color=#a8deec>Guía</color>"],
     274: [" is back from the dispatch.", " revient de l'expédition.", " ist vom Einsatz zurück.",
           " vuelve de la expedición."],
@@ -996,7 +998,7 @@ STAGE_TEXTS = {
           "Das Lager bewahrt, was wir machen.", "El almacén guarda lo que hacemos."],
     335: ["A rested worker works faster.", "Un ouvrier reposé va plus vite.", "Ausgeruht geht es schneller.",
           "Un trabajador descansado va más rápido."],
-    336: ["Try a refined piece next.", "Essaie une pièce raffinée.", "Versuch ein veredeltes Stück.",
+    336: ["Try a refined piece next.", "Essaie une pièce raffinée.", "Probier als Nächstes ein veredeltes Stück.",
           "Prueba una pieza refinada."],
     337: ["Visitors love fine work.", "Les visiteurs aiment le bel ouvrage.", "Besucher lieben feine Arbeit.",
           "A los visitantes les encanta el buen trabajo."],
@@ -1054,7 +1056,7 @@ add_role_texts(MENU_TEXTS)
 LOW_TEXTS = {
     0: ["Trait", "Trait", "Eigenschaft", "Rasgo"],
     1: ["Sell", "Vendre", "Verkaufen", "Vender"],
-    2: ["Not held", "Non tenu", "Nicht gehalten", "Sin empuñar"],
+    2: ["Not held", "Non tenu", "Nicht angelegt", "Sin equipar"],
     3: ["One-handed", "À une main", "Einhändig", "A una mano"],
     4: ["Two-handed", "À deux mains", "Zweihändig", "A dos manos"],
     11: ["|".join(lines) for lines in (
@@ -1077,8 +1079,9 @@ LOW_TEXTS = {
     21: ["Fee", "Frais", "Gebühr", "Tarifa"],
     22: ["Status", "État", "Status", "Estado"],
     23: ["Idle", "Au repos", "Untätig", "Inactivo"],
+    # After the stat's name, which Spanish gives no article.
     24: [" drives this workshop.", " fait tourner cet atelier.", " treibt diese Werkstatt an.",
-         " mueve este taller."],
+         ": la clave de este taller."],
     25: ["Jobs go faster and better with more ", "Le travail profite des points en ",
          "Arbeiten gelingen besser mit mehr ", "Los trabajos salen mejor con más "],
     # The upgrade button's top-level label, then what the upgrade window
@@ -1229,8 +1232,8 @@ set_top_level_part(29, NO_OTHER_TIME)
 GUIDE_PAGE_WAITS = [
     "This page waits for its step: do what it says, and the next page opens by itself.",
     "Cette page attend son étape : faites ce qu'elle dit, et la page suivante s'ouvrira d'elle-même.",
-    "Diese Seite wartet auf ihren Schritt: Tu, was sie sagt, dann öffnet sich die nächste Seite von selbst.",
-    "Esta página espera su paso: haz lo que dice y la siguiente página se abrirá sola.",
+    "Diese Seite wartet auf deinen Schritt: Tu, was sie sagt, dann öffnet sich die nächste Seite von selbst.",
+    "Esta página espera tu paso: haz lo que dice y la siguiente página se abrirá sola.",
 ]
 set_top_level_part(22, GUIDE_PAGE_WAITS)
 # Text 26's part 26: the times of day (texts 35-38 and 350) as headings, the
@@ -1264,7 +1267,7 @@ set_top_level_part(21, ["Help", "Aide", "Hilfe", "Ayuda"])
 set_top_level_part(24, [
     "Close the guide? It will not come back in this game.",
     "Fermer le guide ? Il ne reviendra plus dans cette partie.",
-    "Die Hilfe schließen? Sie kommt in diesem Spiel nicht wieder.",
+    "Die Führung schließen? Sie kommt in diesem Spiel nicht wieder.",
     "¿Cerrar la guía? No volverá en esta partida.",
 ])
 # Text 26's part 40: a tap on a menu-bar button the guide has not lit yet
@@ -1273,7 +1276,7 @@ set_top_level_part(40, [
     "Follow the guide first: the band says what to tap now. This button lights up when the guide comes to it.",
     "Suivez d'abord le guide : le bandeau dit quoi toucher maintenant. Ce bouton s'allumera quand le guide y "
     "arrivera.",
-    "Folge zuerst der Anleitung: Das Band sagt, was du jetzt tippen sollst. Diese Taste leuchtet auf, wenn sie "
+    "Folge zuerst der Führung: Das Band sagt, was du jetzt tippen sollst. Dieser Knopf leuchtet auf, wenn er "
     "dran ist.",
     "Sigue primero la guía: la banda dice qué tocar ahora. Este botón se encenderá cuando la guía llegue a él.",
 ])
@@ -1345,7 +1348,7 @@ B = "<color=#2080c0>%s</color>"
 GUIDE_PAGES = {
     0: ["Welcome! Open the " + R % "shop" + " with the marked button.",
         "Bienvenue ! Ouvrez la " + R % "boutique" + " avec le bouton marqué.",
-        "Willkommen! Öffne den " + R % "Laden" + " mit der markierten Taste.",
+        "Willkommen! Öffne den " + R % "Laden" + " mit dem markierten Knopf.",
         "¡Hola! Abre la " + R % "tienda" + " con el botón marcado."],
     1: ["Buy the " + R % "Workbench" + ": it is the offer open now.",
         "Achetez l'" + R % "établi" + " : c'est l'offre ouverte.",
@@ -1357,15 +1360,15 @@ GUIDE_PAGES = {
         "Compra luego el " + R % "almacén" + ": guarda tus existencias."],
     3: ["Open the " + R % "members" + " list with the marked button.",
         "Ouvrez la liste des " + R % "membres" + " (bouton marqué).",
-        "Öffne die " + R % "Mitglieder" + " mit der markierten Taste.",
+        "Öffne die " + R % "Mitgliederliste" + " mit dem markierten Knopf.",
         "Abre la lista de " + R % "miembros" + " (botón marcado)."],
     4: ["Tap " + R % "Work" + ": the member takes the workbench.",
         "Touchez " + R % "Travail" + " : le membre prend l'établi.",
-        "Tippe auf " + R % "Arbeit" + ": er übernimmt die Werkbank.",
+        "Tippe auf " + R % "Arbeit" + ": das Mitglied übernimmt die Werkbank.",
         "Toca " + R % "Trabajo" + ": el miembro ocupa el banco."],
     5: ["Close the list and tap the " + R % "workbench" + " on the field.",
         "Fermez la liste et touchez l'" + R % "établi" + " du champ.",
-        "Schließe die Liste, tippe auf die " + R % "Werkbank" + ".",
+        "Schließe die Liste und tippe auf die " + R % "Werkbank" + ".",
         "Cierra la lista y toca el " + R % "banco" + " del campo."],
     6: ["Tap a piece on the left once to see it, again to " + R % "make" + " it.",
         "Touchez une pièce à gauche pour la voir, encore pour la " + R % "fabriquer" + ".",
@@ -1389,8 +1392,8 @@ GUIDE_PAGES = {
          "Abre la " + R % "lista de tareas" + ": entrega la noticia y luego el encargo de tu hoja."],
     12: ["Tasks pay well. Buy the " + R % "Gate" + " in the shop; your worker will want a new blade.",
          "Les tâches paient bien. Achetez la " + R % "porte" + " ; votre ouvrier voudra une lame neuve.",
-         "Aufträge zahlen gut. Kauf das " + R % "Tor" + "; dein Arbeiter braucht bald eine Klinge.",
-         "Las tareas pagan bien. Compra la " + R % "puerta" + "; tu trabajador querrá una hoja nueva."],
+         "Aufträge zahlen gut. Kauf im Laden das " + R % "Tor" + ": dein Arbeiter braucht bald eine Klinge.",
+         "Las tareas pagan bien. Compra la " + R % "puerta" + " en la tienda: tu trabajador querrá una hoja nueva."],
     # The fold comes first: once the bar is folded the next page says to
     # carry the worker, since this one is then out of sight.
     13: ["Fold the menu bar with the marked " + R % "arrow" + ": your workers can then be carried.",
@@ -1408,11 +1411,11 @@ GUIDE_PAGES = {
     # marked one (a member who joined since may stand first in the list).
     15: ["Open the " + R % "members" + " list: your worker at the gate gets the new piece.",
          "Ouvrez les " + R % "membres" + " : votre ouvrier à la porte reçoit la pièce.",
-         "Öffne die " + R % "Mitglieder" + ": dein Arbeiter am Tor bekommt das Stück.",
-         "Abre los " + R % "miembros" + ": tu trabajador de la puerta recibe la pieza."],
+         "Öffne die " + R % "Mitgliederliste" + ": dein Arbeiter am Tor bekommt das Stück.",
+         "Abre la lista de " + R % "miembros" + ": tu trabajador de la puerta recibe la pieza."],
     16: ["Tap the marked " + R % "Status" + " (your worker at the gate), then an equipment place.",
          "Touchez le bouton " + R % "État" + " marqué (l'ouvrier à la porte), puis une place d'équipement.",
-         "Tippe auf den markierten " + R % "Status" + " (Arbeiter am Tor), dann auf einen Platz.",
+         "Tippe auf den markierten " + R % "Status" + " (Arbeiter am Tor), dann auf einen Ausrüstungsplatz.",
          "Toca el " + R % "Estado" + " marcado (tu trabajador de la puerta) y luego un hueco de equipo."],
     17: ["Tap the " + R % "first place" + ": the blade is held there.",
          "Touchez la " + R % "première place" + " : c'est celle de la lame.",
@@ -1436,7 +1439,7 @@ GUIDE_PAGES = {
          "Sin hoja: toca " + R % "Trabajo" + " en un miembro libre y haz una en el banco."],
     23: ["Tap the " + R % "gate" + " and send your worker out.",
          "Touchez la " + R % "porte" + " et envoyez votre ouvrier.",
-         "Tippe auf das " + R % "Tor" + " und schicke ihn los.",
+         "Tippe auf das " + R % "Tor" + " und schicke deinen Arbeiter los.",
          "Toca la " + R % "puerta" + " y envía a tu trabajador."],
     # The gate's areas are the numbered buttons under its supplies; an area
     # chosen, its panel's Set out wears the marker.
@@ -1482,7 +1485,7 @@ GUIDE_PAGES = {
 BATTLE_PAGES = [
     ["Open the " + R % "battle view" + " with the marked button: it shows each lane's run.",
      "Ouvrez la " + R % "vue du combat" + " avec le bouton marqué : elle montre chaque couloir.",
-     "Öffne die " + R % "Kampfansicht" + " mit dem markierten Knopf: Sie zeigt jede Bahn.",
+     "Öffne die " + R % "Kampfansicht" + " mit dem markierten Knopf: sie zeigt jede Bahn.",
      "Abre la " + R % "vista de batalla" + " con el botón marcado: muestra cada carril."],
     ["Your worker walks past ten places.", "Votre ouvrier passe dix étapes.", "Dein Arbeiter geht an zehn Orten vorbei.",
      "Tu trabajador pasa por diez lugares."],

@@ -23,6 +23,12 @@ using OrvexEngine::WaitForSeconds;
 
 zaltro::Iterator BattleController::MessageRoutine(Ref<String> text)
 {
+    // A language that opens an exclaimed sentence with its own mark (Spanish
+    // "¡") gets it on every line that ends in "!" and has not opened itself:
+    // the lines are built from a name and a text that cannot carry it.
+    Ref<String> open = GameState::TextPartOrEmpty(TextIds::kTopLevel, TextIds::kExclamationOpen);
+    if (!String::IsNullOrEmpty(open) && text.get() && text->TrimEnd()->EndsWith(ZSTR(u"!")) && !text->Contains(open))
+        text = String::Concat(open, text);
     (*menu->messageLabels)[slotIndex]->SetText(text);
     co_yield zaltro::New<WaitForSeconds>(0.8f);
 }

@@ -65,8 +65,11 @@ inline constexpr const char* kTimerSeparator = ":";
 // An offer's description: the piece's name framed, each condition but the element
 // behind a comma, and a full stop in every language.
 inline constexpr const char* kOfferFullStop = ".";
-inline constexpr const char* kOfferNameOpen = "\"";
-inline constexpr const char* kOfferNameClose = "\"";
+// The name's quotation marks are each language's own: English "...",
+// French guillemets with a no-break space inside, German low-high marks,
+// Spanish guillemets.
+inline constexpr const char* kOfferNameOpen[4] = {"\"", "\u00ab\u00a0", "\u201e", "\u00ab"};
+inline constexpr const char* kOfferNameClose[4] = {"\"", "\u00a0\u00bb", "\u201c", "\u00bb"};
 inline constexpr const char* kOfferConditionJoin = ", ";
 // The details window: a place's name and its time word, between places,
 // and the obtained line.

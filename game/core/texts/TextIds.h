@@ -196,7 +196,7 @@ inline constexpr int32_t kNoLoot = 187;              // "No loot"
 inline constexpr int32_t kWasDefeated = 272;         // " was defeated."
 inline constexpr int32_t kClearedTheArea = 273;      // " cleared the area."
 inline constexpr int32_t kBackFromDispatch = 274;    // " is back from the dispatch."
-inline constexpr int32_t kSetsOutFor = 275;          // " sets out for "
+inline constexpr int32_t kSetsOutFor = 275;          // " sets out for {0}" (the area)
 inline constexpr int32_t kTip = 281;                 // "Tip:"
 // ---- the run: meetings, hazards and finds
 inline constexpr int32_t kMeets = 67;                 // " meets "

@@ -176,7 +176,9 @@ void EntryRowView::FillOffer()
     // bare word).
     Ref<String> text = multi ? String::Concat(T(TextIds::kATraderAsksFor), Dec(need), T(TextIds::kTimes))
                              : Cat(T(TextIds::kATraderAsksFor), T(TextIds::kOneTimes));
-    text = String::Concat(text, Lit(EntryTexts::kOfferNameOpen), ItemName(u), Lit(EntryTexts::kOfferNameClose));
+    const int32_t marks = GameState::languageIndex >= 0 && GameState::languageIndex < 4 ? GameState::languageIndex : 0;
+    text = String::Concat(text, Lit(EntryTexts::kOfferNameOpen[marks]), ItemName(u),
+                          Lit(EntryTexts::kOfferNameClose[marks]));
     for (int32_t t = 2; t < tokens->get_Length(); ++t)
     {
         const Ref<String>& token = (*tokens)[t];

@@ -402,6 +402,31 @@ protected:
     int MemberAttack() const override { return 26; }
 };
 
+// Spanish opens an exclaimed line with "¡" (text 26's part 42): a battle
+// cry (texts 265 to 268, " carga!") after the member's name reads
+// "¡Velsin carga!", the meeting line that opens itself keeps one mark, and a
+// line that does not exclaim opens with none.
+TEST_F(RunDuelFirstBlow, InSpanishAnExclaimedLineOpensWithItsMark)
+{
+    GameState::languageIndex = 3;
+    std::string row;
+    for (int part = 0; part < 42; ++part)
+        row += "|";
+    row += "\u00a1";
+    Ref<MasterTables::Table> texts = GameState::masterData->GetTexts();
+    (*(*texts)[26])[3] = System::String::FromUtf8(row);
+    for (int id = 265; id <= 268; ++id)
+        (*(*texts)[id])[3] = System::String::FromUtf8(" carga!");
+    const std::vector<std::string> shown = LinesOfRun(8.0);
+    std::string all;
+    for (const std::string& line : shown)
+        all += line + "\n";
+    ASSERT_GE(shown.size(), 4u) << all;
+    EXPECT_EQ(shown[1], "\u00a1<b>Member3</b>T67L3<b>Mon120L3</b>!") << all;
+    EXPECT_EQ(shown[2], "\u00a1<b>Member3</b> carga!") << all;
+    EXPECT_EQ(shown[3], "<b>Mon120L3</b>T83L330T84L3") << all;
+}
+
 // An enemy knocked out by the round's first action never takes its own: no
 // enemy attack line, and the member keeps all of its HP.
 TEST_F(RunDuelFirstBlow, AnEnemyKnockedOutByTheFirstActionNeverActs)

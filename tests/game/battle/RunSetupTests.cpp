@@ -64,6 +64,17 @@ TEST_F(RunSetup, TheLineupOriginFollowsTheScreenShape)
     }
 }
 
+// The setting-out line puts the area where its text's {0} stands, as German
+// needs ("... bricht in die Gallumhu-Felder auf"); the text above, with no
+// {0}, is followed by the area.
+TEST_F(RunSetup, TheSettingOutLineSetsTheAreaAtItsTextsSlot)
+{
+    (*(*GameState::masterData->GetTexts())[275])[0] = S(" bricht in die {0} auf");
+    StartRun(0);
+    EXPECT_EQ(U(system->logLines->Count() ? (*system->logLines)[system->logLines->Count() - 1] : nullptr),
+              "Member3 bricht in die Area0L0 auf");
+}
+
 TEST_F(RunSetup, SetUpFillsTheLaneAndStartsWalkingIn)
 {
     (*(*Save()->state4)[0])[11] = S("745");

@@ -1269,7 +1269,7 @@ TEST_F(ScreenRun, TheGameScenesWindowsInGerman)
         const char* shown;
     } labels[] = {
         {2, "/Entry Tab 0/Entry Tab 0 Label", "Stadt"},
-        {2, "/Entry Action/Entry Action Label", "Erledigen"},
+        {2, "/Entry Action/Entry Action Label", "Abgeben"},
         {2, "/Entry Details/Entry Details Label", "Wo?"},
         {3, "/Roster Window Title", "Mitglieder"},
         {3, "/Roster Close Label", "Schließen"},
@@ -1603,7 +1603,7 @@ TEST_F(ScreenRun, TheGuidesCloseQuestionAndWaitingNoticeInEachLanguage)
         const char* confirm;  // text 212
     } cases[] = {
         {"fr", 1, "Fermer le guide\u00a0? Il ne reviendra plus dans cette partie.", "Valider"},
-        {"de", 2, "Die Hilfe schließen? Sie kommt in diesem Spiel nicht wieder.", "Bestätigen"},
+        {"de", 2, "Die Führung schließen? Sie kommt in diesem Spiel nicht wieder.", "Bestätigen"},
         {"es", 3, "¿Cerrar la guía? No volverá en esta partida.", "Confirmar"},
     };
     for (const auto& c : cases)
@@ -1652,7 +1652,7 @@ TEST_F(ScreenRun, AButtonTheGuideHasNotLitYetSaysWhyWhenTapped)
          "Suivez d'abord le guide\u00a0: le bandeau dit quoi toucher maintenant. Ce bouton s'allumera quand le guide y "
          "arrivera."},
         {"de", 2,
-         "Folge zuerst der Anleitung: Das Band sagt, was du jetzt tippen sollst. Diese Taste leuchtet auf, wenn sie "
+         "Folge zuerst der Führung: Das Band sagt, was du jetzt tippen sollst. Dieser Knopf leuchtet auf, wenn er "
          "dran ist."},
         {"es", 3,
          "Sigue primero la guía: la banda dice qué tocar ahora. Este botón se encenderá cuando la guía llegue a él."},

@@ -138,6 +138,22 @@ TEST_F(Settings, TheResetAndApplyButtonsFollowTheLanguage)
     EXPECT_EQ(U(screen->applyLabel->GetText()), "T198L3");
 }
 
+// A language chosen is stored at once and the settings relabel in it; the
+// labels of its panels (the credits' and help's Close) follow the game's
+// language, which goes with the choice, or those panels open in the old
+// language over the new one ("Créditos" over "Close").
+TEST_F(Settings, AChosenLanguageIsTheOneThePanelsLabelsFollowBeforeApply)
+{
+    FakeEngine::prefs[PrefKeys::kLanguage] = 0;
+    Open();
+    EXPECT_EQ(GameState::languageIndex, 0);
+    languages->SetChosenIndex(3);
+    screen->OnLanguageChanged();
+    EXPECT_EQ(FakeEngine::prefs[PrefKeys::kLanguage], 3);
+    EXPECT_EQ(GameState::languageIndex, 3);
+    EXPECT_EQ(U((*screen->extraLabels)[0]->GetText()), "T332L3");
+}
+
 TEST_F(Settings, InsideTheGameApplyStoresAndRelabelsButKeepsTheScreen)
 {
     BuildGameScene();

@@ -1335,3 +1335,147 @@ TEST(MemberWindow, TheElementPageLeavesEveryPlaceRowWholeAboveItOrHidesItWhole)
             EXPECT_LE(s.second, height) << name;
         }
 }
+
+TEST(Notices, TheFootersWordLiesOnItsButtonFaceOnOneLineInEveryLanguage)
+{
+    // A notice's footer ("Close", text 18; "Tap to close", text 74) is drawn
+    // over a button face of the sliced button frame, whose rim (highlight and
+    // shade) takes a sixth of the face a side, as the title's buttons measure
+    // (seen in a window: on the 320-unit face the flat part runs from 53 to
+    // 267). Its label box lies on the flat part, and each word keeps on one
+    // line inside it at its best fit ("Tippen zum Schließen" ran onto the
+    // shade at 22 points, unshrunk).
+    std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/Game.json");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string scene = all.str();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        scene, m,
+        std::regex(
+            R"re("name": "Message Footer Face", "rect": \{[^}]*"anchoredPosition": \[([0-9.]+), ([0-9.]+)\], "sizeDelta": \[([0-9.]+), ([0-9.]+)\])re")));
+    const float faceX = std::stof(m[1]), faceWidth = std::stof(m[3]);
+    ASSERT_TRUE(std::regex_search(
+        scene, m,
+        std::regex(
+            R"re("name": "Message Footer", "rect": \{[^}]*"anchoredPosition": \[([0-9.]+), ([0-9.]+)\], "sizeDelta": \[([0-9.]+), ([0-9.]+)\][^\n]*"pointSize": ([0-9]+), "anchor": [0-9]+, "horizontalWrap": ([0-9]), "autoSize": true, "autoSizeMin": ([0-9]+), "autoSizeMax": ([0-9]+))re")))
+        << "the footer's word is drawn at its best fit";
+    const float x = std::stof(m[1]), width = std::stof(m[3]), height = std::stof(m[4]);
+    const int32_t minSize = std::stoi(m[7]), maxSize = std::stoi(m[8]);
+    EXPECT_EQ(m[6].str(), "0") << "the box wraps, so a word too wide shrinks";
+    const float rim = faceWidth / 6.f;
+    EXPECT_GE(x, faceX + rim - 0.5f) << "the label's box starts on the face";
+    EXPECT_LE(x + width, faceX + faceWidth - rim + 0.5f) << "the label's box ends on the face";
+
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    const masterdb::Table* texts = Find(tables, "texts");
+    ASSERT_NE(texts, nullptr);
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    for (size_t id : {size_t(18), size_t(74)})
+    {
+        ASSERT_GT(texts->rows.size(), id);
+        for (size_t language = 1; language <= 4; ++language)
+        {
+            const std::string text = texts->rows[id][language];
+            TextGenerationSettings s = Settings(font, width, height, maxSize);
+            s.bestFit = true;
+            s.minSize = minSize;
+            s.maxSize = maxSize;
+            s.verticalOverflow = 0;
+            int32_t errors = 0;
+            Populate(generator, text.c_str(), text.size(), s, errors);
+            ASSERT_TRUE(generator.success) << text;
+            EXPECT_EQ(generator.lines.size(), size_t(1)) << text << ": the word on one line, whole";
+            EXPECT_LE(VisibleRight(generator), width + 1.f) << text;
+            EXPECT_GE(generator.fontSizeUsed, minSize) << text;
+        }
+    }
+}
+
+TEST(MenuDetail, EachMaterialsWhereButtonKeepsItsWordOnItsFaceInEveryLanguage)
+{
+    // A material's "Where?" button (44 by 14 in the menu window) draws a
+    // sliced frame whose edge and highlight take about 2 units a side; its
+    // word's box keeps 3 units in from the button's ends and shrinks a word
+    // too wide to one line inside it ("¿Dónde?" at 8 points touched both
+    // ends of the button).
+    const char* words[] = {"Where?", "O\u00f9\u00a0?", "Wo?", "\u00bfD\u00f3nde?"};
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    for (int place = 0; place < 3; ++place)
+    {
+        const std::string name = "Menu Material Info " + std::to_string(place);
+        const GuideBox button = SceneTextBox("menus/MenuWindow.json", name);
+        const GuideBox box = SceneTextBox("menus/MenuWindow.json", name + " Label");
+        ASSERT_GT(button.width, 0.f) << name;
+        ASSERT_GT(box.width, 0.f) << name;
+        EXPECT_LE(box.width, button.width - 2 * 3.f) << name << ": the word's box keeps off the ends";
+        EXPECT_EQ(box.wrap, 0) << name << ": a word too wide shrinks";
+        EXPECT_LT(box.size, box.pointSize) << name << ": the word is drawn at its best fit";
+        for (const char* word : words)
+        {
+            const std::string text = word;
+            TextGenerationSettings s = Settings(font, box.width, box.height, box.pointSize);
+            s.bestFit = true;
+            s.minSize = box.size;
+            s.maxSize = box.pointSize;
+            s.verticalOverflow = 0;
+            int32_t errors = 0;
+            Populate(generator, text.c_str(), text.size(), s, errors);
+            ASSERT_TRUE(generator.success) << text;
+            EXPECT_EQ(generator.lines.size(), size_t(1)) << name << ": " << text;
+            EXPECT_LE(VisibleRight(generator), box.width + 0.5f) << name << ": " << text;
+        }
+    }
+}
+
+TEST(Catalogue, EveryFoesAndPiecesNameKeepsInsideItsCellInEveryLanguage)
+{
+    // The catalogue's and the collection's cells (list prefab "Collection
+    // Cell") name a foe or a piece beside its icon; a name too long for one
+    // line breaks between its words and shrinks to fit, never running past
+    // the cell, where the list cuts it ("Ácaro del céspe").
+    const GuideBox box = SceneTextBox("lists/ListPrefabs.json", "Cell Name");
+    ASSERT_GT(box.width, 0.f);
+    EXPECT_EQ(box.wrap, 0) << "a long name wraps";
+    EXPECT_LT(box.size, box.pointSize) << "a long name shrinks";
+    std::vector<masterdb::Table> tables;
+    std::string error;
+    ASSERT_TRUE(masterdb::ReadCsvFolder(std::string(ORVEX_SOURCE_DIR) + "/data/master", tables, error)) << error;
+    FontImpl font;
+    FontTextureImage texture;
+    ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
+    NativeTextGenerator generator;
+    int checked = 0;
+    for (const auto& [table, first] : {std::pair<const char*, size_t>{"units", 1}, {"items", 2}})
+    {
+        const masterdb::Table* t = Find(tables, table);
+        ASSERT_NE(t, nullptr) << table;
+        for (const std::vector<std::string>& row : t->rows)
+            for (size_t language = 0; language < 4 && first + language < row.size(); ++language)
+            {
+                const std::string& text = row[first + language];
+                if (text.empty())
+                    continue;
+                TextGenerationSettings s = Settings(font, box.width, box.height, box.pointSize);
+                s.bestFit = true;
+                s.minSize = box.size;
+                s.maxSize = box.pointSize;
+                s.verticalOverflow = 0;
+                int32_t errors = 0;
+                Populate(generator, text.c_str(), text.size(), s, errors);
+                ASSERT_TRUE(generator.success) << text;
+                EXPECT_LE(VisibleRight(generator), box.width + 1.f) << table << " " << row[0] << ": " << text;
+                EXPECT_EQ(WordBroken(ShownLines(generator, text)), "") << table << " " << row[0] << ": " << text;
+                ++checked;
+            }
+    }
+    EXPECT_GT(checked, 1000);
+}

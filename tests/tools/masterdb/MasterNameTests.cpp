@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -498,5 +499,104 @@ TEST(MasterNames, TheGatheringBenchGathersAndAMemberRowReadsAsCaptionAndValue)
         EXPECT_EQ(all.substr(from, all.find('|', from) - from), c.gather);
         EXPECT_EQ(t.Cell("texts", 188, c.column), c.caption);
         EXPECT_EQ(t.Cell("texts", 189, c.column), c.none);
+    }
+}
+
+// Words a German or Spanish player met in a played game that read as a
+// translation, each as a native writes it: the guide's pages name the list
+// they open ("die Mitgliederliste", not "die Mitglieder", which opens the
+// members), the place they mean ("Ausrüstungsplatz"), where to buy ("im
+// Laden") and whom to send ("deinen Arbeiter", where "ihn" named no one);
+// the band is "die Führung" everywhere it is named; the page that waits is
+// waiting for the player's step ("deinen", "tu"), not its own; a place with
+// nothing on it reads "nichts angelegt", "nada equipado" (gear is put on,
+// not "gehalten", and not only in the hand, "en mano"); a
+// save slot ("la ranura") is "vacía"; a balloon's advice takes "probieren".
+TEST(MasterNames, GermanAndSpanishPlayersReadTheirOwnLanguagesWords)
+{
+    const Tables t;
+    struct Case
+    {
+        const char* table;
+        int id;
+        int part; // the "|" part of the row, -1 for the whole row
+        const char *column, *text;
+    } cases[] = {
+        {"labels", 0, -1, "text_de", "Willkommen! Öffne den <color=#c04020>Laden</color> mit dem markierten Knopf."},
+        {"labels", 3, -1, "text_de", "Öffne die <color=#c04020>Mitgliederliste</color> mit dem markierten Knopf."},
+        {"labels", 4, -1, "text_de", "Tippe auf <color=#c04020>Arbeit</color>: das Mitglied übernimmt die Werkbank."},
+        {"labels", 5, -1, "text_de", "Schließe die Liste und tippe auf die <color=#c04020>Werkbank</color>."},
+        {"labels", 12, -1, "text_de",
+         "Aufträge zahlen gut. Kauf im Laden das <color=#c04020>Tor</color>: dein Arbeiter braucht bald eine Klinge."},
+        {"labels", 15, -1, "text_de",
+         "Öffne die <color=#c04020>Mitgliederliste</color>: dein Arbeiter am Tor bekommt das Stück."},
+        {"labels", 16, -1, "text_de",
+         "Tippe auf den markierten <color=#c04020>Status</color> (Arbeiter am Tor), dann auf einen Ausrüstungsplatz."},
+        {"labels", 23, -1, "text_de", "Tippe auf das <color=#c04020>Tor</color> und schicke deinen Arbeiter los."},
+        {"labels", 12, -1, "text_es",
+         "Las tareas pagan bien. Compra la <color=#c04020>puerta</color> en la tienda: tu trabajador querrá una hoja "
+         "nueva."},
+        {"labels", 15, -1, "text_es",
+         "Abre la lista de <color=#c04020>miembros</color>: tu trabajador de la puerta recibe la pieza."},
+        {"labels", 25, -1, "text_de",
+         "Öffne die <color=#c04020>Kampfansicht</color> mit dem markierten Knopf: sie zeigt jede Bahn."},
+        {"texts", 216, -1, "text_de", "<color=#a8deec>Führung</color>"},
+        {"texts", 26, 22, "text_de",
+         "Diese Seite wartet auf deinen Schritt: Tu, was sie sagt, dann öffnet sich die nächste Seite von selbst."},
+        {"texts", 26, 22, "text_es",
+         "Esta página espera tu paso: haz lo que dice y la siguiente página se abrirá sola."},
+        {"texts", 26, 24, "text_de", "Die Führung schließen? Sie kommt in diesem Spiel nicht wieder."},
+        {"texts", 26, 40, "text_de",
+         "Folge zuerst der Führung: Das Band sagt, was du jetzt tippen sollst. Dieser Knopf leuchtet auf, wenn er "
+         "dran ist."},
+        {"texts", 48, -1, "text_de", "(nichts angelegt)"},
+        {"texts", 2, -1, "text_de", "Nicht angelegt"},
+        {"texts", 48, -1, "text_es", "(nada equipado)"},
+        {"texts", 2, -1, "text_es", "Sin equipar"},
+        {"texts", 203, -1, "text_es", "vacía"},
+        {"texts", 336, -1, "text_de", "Probier als Nächstes ein veredeltes Stück."},
+        // After a stat's name: "Destreza: la clave de este taller." ("Destreza
+        // mueve este taller" had the stat push the bench).
+        {"texts", 24, -1, "text_es", ": la clave de este taller."},
+    };
+    for (const Case& c : cases)
+    {
+        std::string cell = t.Cell(c.table, c.id, c.column);
+        if (c.part >= 0)
+        {
+            std::istringstream in(cell);
+            std::string piece;
+            for (int k = 0; k <= c.part && std::getline(in, piece, '|'); ++k)
+                ;
+            cell = piece;
+        }
+        EXPECT_EQ(cell, c.text) << c.table << " " << c.id << " " << c.part << " " << c.column;
+    }
+    // The scenes' own labels likewise: the shop's awards tab is "Erfolge"
+    // ("Preise" reads as the shop's prices), and a player who does what the
+    // guide's page says finds its verb on the button.
+    struct Label
+    {
+        const char *file, *name, *language, *text;
+    } labels[] = {
+        {"lists/Lists.json", "Shop Tab 3 Label", "german", "Erfolge"},
+        // A task's button is named by the verb the guide's pages use for it
+        // ("gib ... ab", "entrega"), not "Erledigen" or "Hacer".
+        {"EntryRow.json", "Entry Action Label", "german", "Abgeben"},
+        {"EntryRow.json", "Entry Action Label", "spanish", "Entregar"},
+    };
+    for (const Label& l : labels)
+    {
+        std::ifstream in(std::string(ORVEX_SOURCE_DIR) + "/data/scenes/game/" + l.file);
+        std::stringstream all;
+        all << in.rdbuf();
+        const std::string scene = all.str();
+        const size_t at = scene.find(std::string("\"name\": \"") + l.name + "\"");
+        ASSERT_NE(at, std::string::npos) << l.name;
+        const std::string key = std::string("\"") + l.language + "\": \"";
+        const size_t from = scene.find(key, at);
+        ASSERT_NE(from, std::string::npos) << l.name;
+        const size_t start = from + key.size();
+        EXPECT_EQ(scene.substr(start, scene.find('"', start) - start), l.text) << l.name;
     }
 }

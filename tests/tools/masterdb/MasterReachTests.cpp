@@ -366,12 +366,20 @@ TEST(MasterReach, SettingOutNamesTheAreaWithItsArticle)
         const char* line;
     } cases[] = {
         {"text_fr", "name_fr", "Ada part pour les Champs de Gallumhu"},
-        {"text_de", "name_de", "Ada bricht auf in die Gallumhu-Felder"},
+        // A separable verb: its prefix closes the German line.
+        {"text_de", "name_de", "Ada bricht in die Gallumhu-Felder auf"},
         {"text_es", "name_es", "Ada parte hacia los Campos de Gallumhu"},
         {"text_en", "name_en", "Ada sets out for Gallumhu Fields"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ("Ada" + t.Cell("texts", 275, c.text) + t.Cell("areas", 0, c.area), c.line) << c.text;
+    {
+        // The line is the member's name, then the text with the area at its {0}.
+        std::string line = "Ada" + t.Cell("texts", 275, c.text);
+        const size_t at = line.find("{0}");
+        ASSERT_NE(at, std::string::npos) << c.text;
+        line.replace(at, 3, t.Cell("areas", 0, c.area));
+        EXPECT_EQ(line, c.line) << c.text;
+    }
 }
 
 // A member fresh from the guide against each foe the first area (0) puts in

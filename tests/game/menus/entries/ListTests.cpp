@@ -294,22 +294,25 @@ TEST_F(EntryList, OfferRowsShowTheirUnitConditionsAndCounts)
          true},
         {"A none", 0, 0, "W130@N1@M2", {{130, 0, 1, 0}}, "T299L0T306L0\"Item130\"T302L0T6L0.", "0 / 1", false},
         // Unit 700 is not below the bound 660: texts 301 and 304; 357 in language 3.
-        // The element follows the name with no comma; every language ends with a full stop.
+        // The element follows the name with no comma; every language ends with a full stop,
+        // and frames the name in its own quotation marks (Spanish and French guillemets).
         {"A language 3",
          0,
          3,
          "W700@N1@A5@I7",
          {{700, 5, 0, 7}},
-         "T299L3T306L3\"Item700_es\", T301L35T357L3, T304L37T357L3.",
+         "T299L3T306L3\u00abItem700_es\u00bb, T301L35T357L3, T304L37T357L3.",
          "1 / 1",
          true},
+        // German frames the name in its low-high marks.
+        {"A language 2", 0, 2, "W130@N1", {{130, 0, 0, 0}}, "T299L2T306L2\u201eItem130_de\u201c.", "1 / 1", true},
         // 3 needed, 2 match: 358 after each condition in language 1.
         {"B two of three",
          1,
          1,
          "W300@N3@A10@M1",
          {{300, 10, 1, 0}, {300, 12, 1, 0}, {300, 9, 1, 0}},
-         "T299L13T88L1\"Item300L1\", T300L110T358L1T302L1T5L1T358L1.",
+         "T299L13T88L1\u00ab\u00a0Item300L1\u00a0\u00bb, T300L110T358L1T302L1T5L1T358L1.",
          "2 / 3",
          false},
     };
@@ -347,8 +350,9 @@ TEST_F(EntryList, AnOffersSentenceKeepsOneSpaceBetweenItsWords)
         const char *requirement, *description;
     };
     const Case cases[] = {
-        {1, 1, "W300@N3@A10@M1", "T299L13T88L1\"Item300L1\", de puissance au moins 10 de l'élément T5L1."},
-        {0, 3, "W700@N1@A5@I7", "T299L3T306L3\"Item700_es\", con fuerza al menos 5, con espíritu al menos 7."},
+        {1, 1, "W300@N3@A10@M1",
+         "T299L13T88L1\u00ab\u00a0Item300L1\u00a0\u00bb, de puissance au moins 10 de l'élément T5L1."},
+        {0, 3, "W700@N1@A5@I7", "T299L3T306L3\u00abItem700_es\u00bb, con fuerza al menos 5, con espíritu al menos 7."},
     };
     Ref<MasterTables::Table> texts = GameState::masterData->GetTexts();
     auto set = [&](int id, int language, const char* text)
