@@ -129,9 +129,9 @@ void BattleController::Setup()
     if (!setsOut->Contains(ZSTR(u"{0}")))
         setsOut = String::Concat(setsOut, ZSTR(u"{0}"));
     // The log's lines are sentences: this one ends with its full stop.
-    GameState::gameSystem->AddLogLine(String::Concat(
-        player->name, setsOut->Replace(ZSTR(u"{0}"), (*areaRow)[GameState::languageIndex + 1]),
-        String::FromUtf8(kLogEnd)));
+    GameState::gameSystem->AddLogLine(
+        String::Concat(player->name, setsOut->Replace(ZSTR(u"{0}"), (*areaRow)[GameState::languageIndex + 1]),
+                       String::FromUtf8(kLogEnd)));
 
     ResetRewardWeights();
     BattlerTraitRules::AddRewardWeights(this, player);
