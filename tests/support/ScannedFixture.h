@@ -18,5 +18,8 @@ struct ScannedFixture
 {
     static void* operator new(std::size_t size) { return zaltro::AllocRoots(size); }
     static void operator delete(void* p) noexcept { zaltro::FreeRoots(p); }
+    // Placed in storage the collector already scans (a static buffer).
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void*, void*) noexcept {}
 };
 } // namespace testsupport
