@@ -243,29 +243,46 @@ TEST(DispatchRun, ADispatchOutAtSaveTimeGoesOutAgainAfterARestartWithoutASecondF
 // The provision place's "+" (design (-157, 8)) with no provision owned
 // tells so in a notice; a tap beside the notice, on Set out, reaches nothing
 // under it: the gate keeps its worker, the fee stays unpaid and the notice
-// stays up, until a tap on the notice itself (view (333, 187)) closes it,
-// the gate's menu still open under it.
-const std::string kProvisionNotice = kToAreaPanel + "+10 touch down 0 176 179\n" // the provision place's +
-                                                    "+2 touch up 0 176 179\n"
-                                                    "wait \"message window\" open\n"
-                                                    "+10 touch down 0 451 309\n" // Set out, beside the notice
-                                                    "+2 touch up 0 451 309\n"
-                                                    "+60 touch down 0 333 187\n" // the notice
-                                                    "+2 touch up 0 333 187\n"
-                                                    "+60 key up f12\n";
+// stays up, until a tap on the notice itself closes it, the gate's menu
+// still open under it. The whole notice closes it: the notice stands at
+// view (183, 100) to (483, 275); its body's middle (333, 187), the face of
+// its footer (view (253, 242) to (413, 269), read "Close") at (333, 255),
+// and its bare corner above the title (which starts at x 195, y 110) at
+// (186, 104).
+std::string ProvisionNotice(int x, int y)
+{
+    const std::string at = std::to_string(x) + " " + std::to_string(y);
+    return kToAreaPanel +
+           "+10 touch down 0 176 179\n" // the provision place's +
+           "+2 touch up 0 176 179\n"
+           "wait \"message window\" open\n"
+           "+10 touch down 0 451 309\n" // Set out, beside the notice
+           "+2 touch up 0 451 309\n"
+           "+60 touch down 0 " +
+           at + "\n+2 touch up 0 " + at + "\n+60 key up f12\n";
+}
 
 TEST(DispatchRun, ATapBesideTheProvisionNoticeReachesNothingUnderItAndATapOnItClosesIt)
 {
-    const ProbeRun run = RunPlayer("provision-notice", kProvisionNotice);
-    proberun::ExpectClean(run);
-    using List = std::vector<std::string>;
-    EXPECT_EQ(run.Of("message window"), (List{"closed", "open", "closed"})) << run.log;
-    // Closed by the tap on it, not by the one beside it.
-    EXPECT_GT(run.Last("message window"), run.When("message window", "open") + 40);
-    EXPECT_EQ(run.Of("gate 0 busy"), (List{"no"}));
-    EXPECT_EQ(run.Of("money"), (List{"1000"}));
-    EXPECT_EQ(run.Of("window 6").back(), "open");
-    fs::remove_all(run.root);
+    struct Case
+    {
+        const char* where;
+        int x, y;
+    };
+    for (const Case& c : {Case{"body", 333, 187}, Case{"footer", 333, 255}, Case{"corner", 186, 104}})
+    {
+        SCOPED_TRACE(c.where);
+        const ProbeRun run = RunPlayer(std::string("provision-notice-") + c.where, ProvisionNotice(c.x, c.y));
+        proberun::ExpectClean(run);
+        using List = std::vector<std::string>;
+        EXPECT_EQ(run.Of("message window"), (List{"closed", "open", "closed"})) << run.log;
+        // Closed by the tap on it, not by the one beside it.
+        EXPECT_GT(run.Last("message window"), run.When("message window", "open") + 40);
+        EXPECT_EQ(run.Of("gate 0 busy"), (List{"no"}));
+        EXPECT_EQ(run.Of("money"), (List{"1000"}));
+        EXPECT_EQ(run.Of("window 6").back(), "open");
+        fs::remove_all(run.root);
+    }
 }
 
 // Area 0 with its first stage (row 0) and its final stage (row 32) open and
