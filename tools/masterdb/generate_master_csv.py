@@ -1908,7 +1908,7 @@ TASK_SPECIAL_TITLES = [
 TASK_BODIES = {
     "C": ["Give {n} G to the town's fund: the task takes the money.",
           "La tâche prend {n} G pour la caisse de la ville.",
-          "Zahl {n} G in die Stadtkasse: der Auftrag nimmt das Geld.",
+          "Gib {n} G an die Stadtkasse: der Auftrag nimmt das Geld.",
           "La tarea toma {n} G para el fondo del pueblo."],
     "G": ["Hand in {x} ×{n} from your stock.", "Rendez {x} ×{n} de votre stock.",
           "Gib {x} ×{n} aus deinem Lager ab.", "Entrega {x} ×{n} de tus existencias."],

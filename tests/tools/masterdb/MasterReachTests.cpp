@@ -283,7 +283,7 @@ TEST(MasterReach, EveryTasksTitleSaysWhatItsBodyAsks)
         {15, "en", "Goal: the next chapter", "Ready later in the story."},
         {0, "en", "News from town", "Come by: the town has news for the workshop."},
         {3, "en", "Town fund: 100 G", "Give 100 G to the town's fund: the task takes the money."},
-        {3, "de", "Stadtkasse: 100 G", "Zahl 100 G in die Stadtkasse: der Auftrag nimmt das Geld."},
+        {3, "de", "Stadtkasse: 100 G", "Gib 100 G an die Stadtkasse: der Auftrag nimmt das Geld."},
     };
     for (const auto& c : cases)
     {
