@@ -1948,7 +1948,7 @@ TASK_SPECIAL_TITLES = [
 TASK_BODIES = {
     "C": ["Give {n} G to the town's fund: the task takes the money.",
           "La tâche prend {n} G pour la caisse de la ville.",
-          "Zahl {n} G in die Stadtkasse: der Auftrag nimmt das Geld.",
+          "Gib {n} G an die Stadtkasse: der Auftrag nimmt das Geld.",
           "La tarea toma {n} G para el fondo del pueblo."],
     # A task's thing is named by its kind's name, which would need its gender
     # for an article in French, German and Spanish: the bodies read as a
@@ -2068,10 +2068,19 @@ GREAT_TASK_DESC = ["The town's great order: give {n} G, and the guide ends.",
                    "Gran encargo del pueblo: aporta {n} G y la guía termina."]
 
 
+# The tasks past the guide are paid and asked in the money of the bags: a
+# town fund takes TASK_FUND_STEP to twenty times it (10,000 to 200,000 G, one
+# bag's least to the dearest first level of an upgrade), and a task's money
+# is TASK_PAY_STEP to thirty times it (1,000 to 30,000 G, twenty of the
+# cheapest pieces to about three bags' least), so about ten tasks, an
+# hour's handing in, pay for a workshop's next level.
+TASK_FUND_STEP, TASK_PAY_STEP = 10000, 1000
+
+
 def entry_requirement(i):
     k = i % 8
     if k == 0:
-        return "C%d" % (100 * (1 + i % 20))
+        return "C%d" % (TASK_FUND_STEP * (1 + i % 20))
     if k == 1:
         return "G%d@N%d" % (1 + i % 59, 1 + i % 9)
     if k == 2:
@@ -2089,7 +2098,7 @@ def entry_requirement(i):
 
 
 def entry_reward(i):
-    money = "C%d" % (50 * (1 + i % 30))
+    money = "C%d" % (TASK_PAY_STEP * (1 + i % 30))
     k = i % 7
     if i % 23 == 0:
         return "S%d@%s" % (3 + i % 57, money)

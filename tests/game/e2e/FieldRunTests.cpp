@@ -719,11 +719,11 @@ TEST(FieldRun, WithTheDragSwitchOffNoWorkerMoves)
 }
 // The entry list through the player, late in the story (step 51): money 50,
 // 8 of item 26, entries 3 ("C100": 100 money, not met) and 25 ("G26@N8": 8
-// of item 26, met; its reward "D1@C1300" and its openers E26 and E32) open,
+// of item 26, met; its reward "D1@C26000" and its openers E26 and E32) open,
 // the auto-save switch on, and offer A's stamp from 2020, long run out.
 // Menu button 1 opens the list on its first tab: entry 25 first with its
-// button lit, entry 3 after it. Its action pays: the 8 items go, 1300 money
-// come (the money box shows 1350), 25 is done and 26 and 32 open, the
+// button lit, entry 3 after it. Its action pays: the 8 items go, 26,000
+// money come (the money box shows 50 + 26,000 = 26,050), 25 is done and 26 and 32 open, the
 // message window shows and the game saves with its indicator. A tap closes
 // the message; the second tab starts with the two offers and their
 // countdowns, offer A drawn anew, and the third row's details button tells
@@ -763,19 +763,19 @@ TEST(EntryListRun, TheListOpensSortsPaysAndShowsTheOffersCountdowns)
         EXPECT_FALSE(lines.empty()) << name;
         return lines.empty() || lines.back().value != value ? -1 : lines.back().frame;
     };
-    const int paid = one("money", "1350");
+    const int paid = one("money", "26050");
     EXPECT_GT(paid, 65);
     EXPECT_EQ(one("stock 26", "0"), paid);
     EXPECT_EQ(one("entry 25", "2"), paid);
     EXPECT_EQ(one("entry 26", "1"), paid);
     EXPECT_EQ(one("entry 32", "1"), paid);
     EXPECT_EQ(run.Of("entry 3").size(), 1u) << "entry 3 stays open";
-    // The money box's text object shows 50 from the start and 1350 from the
+    // The money box's text object shows 50 from the start and 26,050 from the
     // frame of the payment on, drawn all the while.
     const auto moneyText = run.Of("money text");
     ASSERT_EQ(moneyText.size(), 2u) << run.log;
     EXPECT_EQ(moneyText[0].value, "50");
-    EXPECT_EQ(moneyText[1].value, "1,350");
+    EXPECT_EQ(moneyText[1].value, "26,050");
     EXPECT_EQ(moneyText[1].frame, paid);
     const auto message = run.Of("message window"), saving = run.Of("saving indicator");
     ASSERT_EQ(message.size(), 4u) << run.log;
@@ -804,7 +804,7 @@ TEST(EntryListRun, TheListOpensSortsPaysAndShowsTheOffersCountdowns)
     ASSERT_EQ(std::system(dumpCommand.c_str()), 0);
     std::ifstream in(dumpPath);
     const std::string dump((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char* line : {"  money = 1350\n", "  valueB = 1\n", "  counts1002 = System.Int32[1002] [0 (x1002)]\n",
+    for (const char* line : {"  money = 26050\n", "  valueB = 1\n", "  counts1002 = System.Int32[1002] [0 (x1002)]\n",
                              "  counts350 = System.Int32[350] [0, 0, 0, 1, 0 (x21), 2, 1, 0 (x5), 1, 0 (x317)]\n"})
         EXPECT_NE(dump.find(line), std::string::npos) << line << dump.substr(0, 1500);
 
@@ -835,7 +835,7 @@ TEST(EntryListRun, TheListOpensSortsPaysAndShowsTheOffersCountdowns)
     EXPECT_TRUE(is(first, 987, 579, 76, 140, 76));
     // The money box's digits in the money colour (255, 219, 76), in its top
     // rows (y 688 to 726) that the list's panel leaves clear: "50" at frame
-    // 61 (from x 44 to 82), "1350" from the payment on (frame 81: to 128).
+    // 61 (from x 44 to 82), "26,050" from the payment on (frame 81: past 128).
     const Picture paidShot = Capture(run.captures + "/frame-000081.png");
     auto moneyPixels = [](const Picture& p, int x0, int x1)
     {

@@ -258,6 +258,82 @@ TEST(MasterPrices, TheGreatTasksOresMakeTheFirstPieceOfEachWorkshopBoughtAfterIt
         EXPECT_GE(have[ore], count) << "ore " << ore;
 }
 
+// The tasks past the guide ask and pay in the bags' money. A town fund
+// (a "C" requirement, every eighth task) takes 10,000 x (1 + i % 20) G, and
+// for i a multiple of 8, i % 20 is 0, 8, 16, 4 or 12 in turn: 10,000 to
+// 170,000 G. At the worst draw, with nothing left after the three
+// workshops, even the least of them waits on a bag; at the best, the funds
+// together ask more than the bags leave (1,739,982): tasks 16 to 304 by
+// eight (37 of them, 0 and 8 being the guide's) ask 10,000 x (7 x (1 + 9 +
+// 17 + 5 + 13) + (1 + 9 + 17 + 5) - 1 - 9) = 10,000 x 337 = 3,370,000 G.
+// A task's money is 1,000 to 30,000
+// G, twenty of the cheapest pieces (50 G) and more, so about ten tasks, an
+// hour's handing in at 15,500 G on the average, pay a workshop's level II
+// (150,000 G). The guided road's own tasks (0 to 5, 8, 10, 75, 76) keep
+// the small sums its first purchases are priced by. By hand, from the
+// tasks' rows (a requirement by i % 8, its money 1,000 x (1 + i % 30), a
+// fund 10,000 x (1 + i % 20)):
+//   6  the Smithy's mastery, pays 7,000 G and one Eskorn Ore;
+//   7  a story goal, pays 8,000 G;
+//   16 the Smithy's town fund, 170,000 G, grows its member and pays 17,000 G;
+//   24 a town fund of 50,000 G; 40 one of 10,000 G.
+TEST(MasterPrices, TheTasksPastTheGuideAskAndPayInTheBagsMoney)
+{
+    const Tables t = Read();
+    const masterdb::Table* entries = t.Find("entries");
+    ASSERT_NE(entries, nullptr);
+    const int requirement = Column(*entries, "requirement"), reward = Column(*entries, "reward");
+    struct Case
+    {
+        int id;
+        const char *requirement, *reward;
+    } cases[] = {{6, "S46@N1", "C7000@G19^1"},
+                 {7, "Z1", "C8000"},
+                 {16, "C170000", "I@C17000"},
+                 {24, "C50000", "R372"},
+                 {40, "C10000", "A14"}};
+    for (const Case& c : cases)
+    {
+        const std::vector<std::string>* r = Row(*entries, c.id);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ((*r)[size_t(requirement)], c.requirement) << c.id;
+        EXPECT_EQ((*r)[size_t(reward)], c.reward) << c.id;
+    }
+    const std::vector<int> guided = {0, 1, 2, 3, 4, 5, 8, 10, 75, 76};
+    long funds = 0;
+    int paid = 0;
+    for (const std::vector<std::string>& r : entries->rows)
+    {
+        if (r.empty() || std::find(guided.begin(), guided.end(), std::stoi(r[0])) != guided.end())
+            continue;
+        const std::string& need = r[size_t(requirement)];
+        if (need[0] == 'C')
+        {
+            const long fund = std::stol(need.substr(1));
+            EXPECT_GE(fund, kBagLeast) << "task " << r[0];
+            EXPECT_LE(fund, 170000) << "task " << r[0];
+            funds += fund;
+        }
+        // The money of a reward: its "C<amount>" token.
+        const std::string& pay = r[size_t(reward)];
+        for (size_t at = 0; at < pay.size();)
+        {
+            const size_t end = std::min(pay.find('@', at), pay.size());
+            if (pay[at] == 'C')
+            {
+                const long money = std::stol(pay.substr(at + 1, end - at - 1));
+                EXPECT_GE(money, 1000) << "task " << r[0];
+                EXPECT_LE(money, 30000) << "task " << r[0];
+                ++paid;
+            }
+            at = end + 1;
+        }
+    }
+    EXPECT_GT(paid, 0);
+    EXPECT_EQ(funds, 3370000);
+    EXPECT_GT(funds, kGuidedMost - kGuidedLeast / 3) << "the funds still weigh at the best draw";
+}
+
 // Past the guide the guided foe leaves the first field: its morning gives
 // the foe's places to its second foe (the battle's rule at story step 99),
 // and no other row a new save reaches holds a foe whose every drop is a bag.

@@ -234,7 +234,8 @@ TEST(MasterReach, EachAwardSaysWhatItsGoalIs)
 // 114 and 121: the fourth. Award 99 is task 247, his sixth and his second
 // "Goal: a long task done" (79 the first). Award 119 is task 10, the first of Tatas
 // (character 1); award 114 is task 64, asked by character 65, who is named
-// Tatas too: the second award of that name.
+// Tatas too: the second award of that name. Task 64 is a town fund of
+// 10,000 x (1 + 64 % 20) = 50,000 G, written in German grouping.
 TEST(MasterReach, EachTasksAwardThanksItsAskerAndNamesTheTask)
 {
     const Tables t;
@@ -251,7 +252,7 @@ TEST(MasterReach, EachTasksAwardThanksItsAskerAndNamesTheTask)
         {119, "name_de", "Tatas' Dank"},
         {119, "description_es", "Termina «Meta: una forja más allá del nivel 1» para Tatas."},
         {114, "name_fr", "Merci de Tatas II"},
-        {114, "description_de", "Erledige „Stadtkasse: 500 G“ für Tatas."},
+        {114, "description_de", "Erledige „Stadtkasse: 50.000 G“ für Tatas."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(t.Cell("achievements", c.id, c.column), c.text) << c.id << " " << c.column;
@@ -282,7 +283,7 @@ TEST(MasterReach, EveryTasksTitleSaysWhatItsBodyAsks)
         {15, "en", "Goal: the next chapter", "Ready later in the story."},
         {0, "en", "News from town", "Come by: the town has news for the workshop."},
         {3, "en", "Town fund: 100 G", "Give 100 G to the town's fund: the task takes the money."},
-        {3, "de", "Stadtkasse: 100 G", "Zahl 100 G in die Stadtkasse: der Auftrag nimmt das Geld."},
+        {3, "de", "Stadtkasse: 100 G", "Gib 100 G an die Stadtkasse: der Auftrag nimmt das Geld."},
     };
     for (const auto& c : cases)
     {
