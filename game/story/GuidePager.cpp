@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/app/Time.h"
 #include "core/math/Color.h"
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
@@ -178,6 +179,7 @@ void GuidePager::ShowNotice(Ref<String> text)
     if (OrvexEngine::Object::IsAlive(bodyText))
         bodyText->get_gameObject()->SetActive(false);
     waitsNotice->SetActive(true);
+    waitsNoticeLeft = kWaitsNoticeSeconds;
 }
 
 void GuidePager::HideWaitsNotice()
@@ -240,6 +242,14 @@ void GuidePager::BringBackLog()
 
 void GuidePager::LateUpdate()
 {
+    // The notice has been read: the page's words come back (real seconds,
+    // so a paused game or speed 3 keeps it as long).
+    if (OrvexEngine::Object::IsAlive(waitsNotice) && waitsNotice->get_activeSelf())
+    {
+        waitsNoticeLeft -= OrvexEngine::Time::get_unscaledDeltaTime();
+        if (waitsNoticeLeft <= 0.0f)
+            HideWaitsNotice();
+    }
     Ref<UIManager> ui = GameState::uiManager;
     if (!OrvexEngine::Object::IsAlive(ui))
         return;

@@ -288,6 +288,48 @@ TEST_F(Guide, TheOnArrowOnAPageThatWaitsForItsStepSaysWhy)
     }
 }
 
+// The notice says why the page does not turn, then gives the band back to
+// the page by itself: three real seconds on (180 frames of 1/60 s), so a
+// player who does not tap it still reads the page's words again, at any
+// game speed and with the game paused.
+TEST_F(Guide, TheWaitsNoticeGivesTheBandBackToItsPageByItself)
+{
+    Ref<MasterTables::TextList> top = (*GameState::masterData->GetTexts())[26];
+    top->set_Item(0, S("Top|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20|21|waits for its step|23"));
+    Ref<OrvexEngine::GameObject> notice = Make("Guide Waits Notice");
+    notice->get_transform()->SetParent(window->get_transform(), false);
+    pager->waitsNotice = notice;
+    pager->waitsText = Make("Guide Waits Text")->AddComponent<OrvexEngine::UI::UIText>();
+    pager->waitsText->get_transform()->SetParent(notice->get_transform(), false);
+    Ref<OrvexEngine::GameObject> page = pager->bodyText->get_gameObject();
+    system->popupWindow = pager;
+    Save()->storyStep = 11;
+    for (const float speed : {1.0f, 3.0f, 0.0f})
+    {
+        SCOPED_TRACE("time scale " + std::to_string(speed));
+        fieldtest::TimeScale() = speed;
+        pager->ShowPage(2);
+        pager->StepPage(1);
+        ASSERT_TRUE(notice->get_activeSelf());
+        auto frames = [&](int n)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                Frame();
+                pager->LateUpdate();
+            }
+        };
+        frames(174); // 2.9 s
+        EXPECT_TRUE(notice->get_activeSelf());
+        EXPECT_FALSE(page->get_activeSelf());
+        frames(12); // 3.1 s
+        EXPECT_FALSE(notice->get_activeSelf());
+        EXPECT_TRUE(page->get_activeSelf());
+        EXPECT_EQ(pager->currentPage, 2);
+    }
+    fieldtest::TimeScale() = 1.0f;
+}
+
 TEST_F(Guide, AfterTheCloseNothingShows)
 {
     pager->ShowPage(1);
