@@ -252,6 +252,7 @@ enum class Act
     Place,     // the first enabled place of the open status: `category` 0 equipment, 1 technique
     GuideOn,   // the guide's own on arrow (▶)
     RunEnded,  // nothing: until a lane on the field shows its run's end (cleared or defeated)
+    ResultUp,  // nothing: until a run's result panel is up (then the page's next step takes it)
     PieceMade, // nothing: until the owned list holds one piece more than when the page showed
     Store,     // the storehouse on the field
     Sell,      // the "Sell" button once the storehouse's list is up; the money must then grow
@@ -435,6 +436,20 @@ const std::vector<PageWords>& Table()
          900,
          false},
         {{"Win three times to move the story on.", "Gagnez trois fois pour avancer."}, {}, 3600, false},
+        // A guided run that ended before its third win: the run's result
+        // taken once its panel is up (its Close, beside Repeat), the battle
+        // view closed,
+        // the gate, whose menu shows the area page again.
+        {{"The run ended before its third win. Tap the gate, give your worker a blade under Status if it has none, "
+          "then tap Set out.",
+          "La course a pris fin avant la troisième victoire. Touchez la porte, équipez une lame sous État s'il n'en "
+          "a pas, puis En route."},
+         {{Act::ResultUp, kNone, kNone, 0},
+          {Act::Label, kClose, {"Repeat", "Répéter"}, 0},
+          {Act::CloseOpen, kNone, kNone, 0},
+          {Act::Field, {"gate", "gate"}, kNone, 4}},
+         600,
+         false},
         {{"Well fought! When the run ends, tap the gate for the bags, then hand in the great task on the task list's "
           "Story tab.",
           "Bien joué\u00a0! La course finie, touchez la porte pour les sacs, puis rendez la grande tâche (onglet "
@@ -501,6 +516,15 @@ const char* SecondPieceBefore(int32_t order)
     return order == 1   ? "Open the task list: hand in the news"
            : order == 2 ? "Tasks pay well. Buy the Gate in the shop"
                         : nullptr;
+}
+
+// The order "stopped-run": the guided run stopped on its lane (STOP in the
+// battle view) as the page after the first battle page shows, once.
+const char* const kStopRunAt = "Your worker walks past ten places.";
+const std::vector<Step>& StopTheRun()
+{
+    static const std::vector<Step> steps = {{Act::Label, {"STOP", "ARRÊT"}, kNone, 0}};
+    return steps;
 }
 
 // Past the guide's last page (the order "past-guide"): the money earned
@@ -752,7 +776,11 @@ void GuideFollower::Awake()
     const char* wanted = std::getenv("ORVEX_FOLLOW_GUIDE");
     on = wanted != nullptr;
     const std::string named = wanted ? wanted : "";
-    order = named == "piece-before-tasks" ? 1 : named == "piece-after-tasks" ? 2 : named == "past-guide" ? 3 : 0;
+    order = named == "piece-before-tasks"  ? 1
+            : named == "piece-after-tasks" ? 2
+            : named == "past-guide"        ? 3
+            : named == "stopped-run"       ? 4
+                                           : 0;
 }
 
 void GuideFollower::Stop()
@@ -911,6 +939,12 @@ void GuideFollower::LateUpdate()
             steps = {{Act::GuideOn, kNone, kNone, 0}};
         if (const char* at = SecondPieceBefore(order); at && std::string(p->words.en).find(at) != std::string::npos)
             steps.insert(steps.begin(), SecondPiece().begin(), SecondPiece().end());
+        if (order == 4 && !runStopped && std::string(p->words.en).find(kStopRunAt) != std::string::npos)
+        {
+            steps.insert(steps.begin(), StopTheRun().begin(), StopTheRun().end());
+            if (step >= 1)
+                runStopped = true;
+        }
         if (step >= int32_t(steps.size()))
         {
             if (frame - pageSince > p->waitFrames + 60 * int32_t(steps.size()))
@@ -1308,6 +1342,21 @@ void GuideFollower::LateUpdate()
             }
             --step; // looked at again
             waitUntil = frame + 30;
+        }
+        break;
+    }
+    case Act::ResultUp:
+    {
+        if (!Open(ui->battleResultWindow))
+        {
+            if (frame - pageSince > 3600)
+            {
+                Fault("no run's result shows for page " + std::to_string(page));
+                Stop();
+                return;
+            }
+            --step; // looked at again
+            waitUntil = frame + 10;
         }
         break;
     }

@@ -197,6 +197,27 @@ TEST(FollowTheGuideRun, InFrenchEachPagesWordsLeadToTheNextToTheGuidesEnd)
 {
     ExpectTheRoad("guide", 6, "fr", "Histoire");
 }
+// The guided run stopped on its lane (STOP in the battle view) once the
+// view's second page shows: the band then says the run ended before its
+// third win and leads back to the gate (page 59), whose menu shows the
+// area page again; the run set out from there brings the battle's pages
+// anew, and the road goes on to the guide's end.
+TEST(FollowTheGuideRun, AStoppedGuidedRunLeadsBackToTheGateAndOnToTheGuidesEnd)
+{
+    const FollowRun run = Follow("stopped-run");
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.faults.empty()) << run.faults.front();
+    EXPECT_EQ(run.reached, "34");
+    std::vector<std::string> road(kRoad.begin(), kRoad.begin() + 28); // to page 26
+    for (const char* p : {"59", "24", "25", "26", "27", "28", "31", "32", "33", "34", "34"})
+        road.push_back(p);
+    EXPECT_EQ(run.pages, road) << run.log;
+    const size_t stop = run.log.find("\"STOP\""), again = run.log.find("follow page 59:");
+    ASSERT_NE(stop, std::string::npos) << run.log;
+    EXPECT_LT(stop, again);
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos);
+}
+
 // Past the guide: the guide's order to its close, then the three workshops
 // the shop offers bought with what the guide paid (no run for money first),
 // the task that teaches the forge its first piece handed in, and a piece

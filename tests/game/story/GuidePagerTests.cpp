@@ -49,6 +49,10 @@ protected:
         for (int id = 4; id < 33; ++id)
             labels->rows.push_back({std::to_string(id), "", "", "", ""});
         labels->rows.push_back({"33", "The guide is done", "Fini", "x", "x"});
+        // The page off the road's numbering (after the tips).
+        for (int id = 34; id < 59; ++id)
+            labels->rows.push_back({std::to_string(id), "", "", "", ""});
+        labels->rows.push_back({"59", "Off the road", "Hors", "x", "x"});
     }
     void SetUp() override
     {
@@ -286,6 +290,41 @@ TEST_F(Guide, TheOnArrowOnAPageThatWaitsForItsStepSaysWhy)
         EXPECT_TRUE(page->get_activeSelf());
         EXPECT_EQ(pager->currentPage, 3);
     }
+}
+
+// A page the game opens off the road's numbering (59, after a guided run
+// that ended short) keeps the furthest page where it was: paging back from
+// it goes to the furthest page, and paging on from there comes back to it
+// (the on arrow red on the way). Once the game opens a road page again,
+// paging on stops at the furthest page.
+TEST_F(Guide, APageOffTheRoadKeepsTheFurthestPageAndPagingComesBackToIt)
+{
+    struct Step
+    {
+        int opened; // a page the game opens (-1: none), then
+        int delta;  // the arrow pressed (0: none)
+        int shown;
+        int maxPage;
+        bool nextRed;
+    } steps[] = {
+        {3, 0, 3, 3, false}, {59, 0, 59, 3, false}, {-1, -1, 3, 3, true},  {-1, -1, 2, 3, true},
+        {-1, 1, 3, 3, true}, {-1, 1, 59, 3, false}, {-1, 1, 59, 3, false}, // the last opened: it stays
+        {2, 0, 2, 3, true},  {-1, 1, 3, 3, false},  {-1, 1, 3, 3, false},
+    };
+    for (const Step& st : steps)
+    {
+        SCOPED_TRACE("opened " + std::to_string(st.opened) + " then " + std::to_string(st.delta));
+        if (st.opened >= 0)
+            pager->ShowPage(st.opened);
+        if (st.delta != 0)
+            pager->StepPage(st.delta);
+        EXPECT_EQ(pager->currentPage, st.shown);
+        EXPECT_EQ(pager->maxPage, st.maxPage);
+        EXPECT_EQ(Red(next), st.nextRed);
+    }
+    EXPECT_EQ(U(pager->bodyText->GetText()), "T216L0\nPage 3" + kEnd);
+    pager->ShowPage(59);
+    EXPECT_EQ(U(pager->bodyText->GetText()), "T216L0\nOff the road" + kEnd);
 }
 
 // The notice says why the page does not turn, then gives the band back to
