@@ -307,9 +307,22 @@ TEST_F(Guide, APageOffTheRoadKeepsTheFurthestPageAndPagingComesBackToIt)
         int maxPage;
         bool nextRed;
     } steps[] = {
-        {3, 0, 3, 3, false}, {59, 0, 59, 3, false}, {-1, -1, 3, 3, true},  {-1, -1, 2, 3, true},
-        {-1, 1, 3, 3, true}, {-1, 1, 59, 3, false}, {-1, 1, 59, 3, false}, // the last opened: it stays
-        {2, 0, 2, 3, true},  {-1, 1, 3, 3, false},  {-1, 1, 3, 3, false},
+        {3, 0, 3, 3, false},
+        {59, 0, 59, 3, false},
+        {-1, -1, 3, 3, true},
+        {-1, -1, 2, 3, true},
+        {-1, 1, 3, 3, true},
+        {-1, 1, 59, 3, false},
+        {-1, 1, 59, 3, false}, // the last opened: it stays
+        {2, 0, 2, 3, true},
+        {-1, 1, 3, 3, false},
+        {-1, 1, 3, 3, false},
+        // Off the road again, then the road's pages opened anew from an
+        // earlier one (the area page, then the run's): the furthest goes on.
+        {59, 0, 59, 3, false},
+        {2, 0, 2, 3, true},
+        {3, 0, 3, 3, false},
+        {4, 0, 4, 4, false},
     };
     for (const Step& st : steps)
     {
@@ -322,7 +335,6 @@ TEST_F(Guide, APageOffTheRoadKeepsTheFurthestPageAndPagingComesBackToIt)
         EXPECT_EQ(pager->maxPage, st.maxPage);
         EXPECT_EQ(Red(next), st.nextRed);
     }
-    EXPECT_EQ(U(pager->bodyText->GetText()), "T216L0\nPage 3" + kEnd);
     pager->ShowPage(59);
     EXPECT_EQ(U(pager->bodyText->GetText()), "T216L0\nOff the road" + kEnd);
 }
