@@ -146,9 +146,20 @@ bool GameSystem::GuideBeforeTheRun()
     return shown < kGuideBattlePage || shown == kGuideRunAgainPage;
 }
 
-void GameSystem::GuideGateMenuOpened()
+void GameSystem::GuideGateMenuOpened(bool emptyHanded)
 {
-    if (SaveTables::StoryProgress() == 9 && GuideBeforeTheRun())
+    if (SaveTables::StoryProgress() != 9 || !GuideBeforeTheRun())
+        return;
+    if (emptyHanded && storyCalls.shownPage(popupWindow) == kGuideRunAgainPage)
+        return;
+    OpenPopup(kGuideChooseAreaPage);
+}
+
+void GameSystem::GuidePieceEquippedAtTheDispatch()
+{
+    // The blade the page after a run ended short asked for is held: on to
+    // the area and its Set out.
+    if (SaveTables::StoryProgress() == 9 && storyCalls.shownPage(popupWindow) == kGuideRunAgainPage)
         OpenPopup(kGuideChooseAreaPage);
 }
 
@@ -156,6 +167,9 @@ void GameSystem::GuideRunSetOut()
 {
     if (SaveTables::StoryProgress() != 9 || !GuideBeforeTheRun())
         return;
+    // One run of the battle's pages at a time: the last run's, if it has
+    // not seen its end yet, would take the new one's turns.
+    StopRoutines();
     StartValueRoutine(kGuideBattlePage, kGuideBattleLastPage);
 }
 

@@ -108,7 +108,12 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     // the battle's pages (25 to 31) begin when the run sets out, not when
     // the menu opens, and only once.
     static constexpr int32_t kGuideChooseAreaPage = 24, kGuideBattleLastPage = 31;
-    void GuideGateMenuOpened();
+    // The gate's menu opened at the guided dispatch; EMPTYHANDED: its worker
+    // holds nothing to strike with, and the page after a run ended short
+    // (whose words say to give it a blade under Status) stays until a piece
+    // is equipped.
+    void GuideGateMenuOpened(bool emptyHanded);
+    void GuidePieceEquippedAtTheDispatch();
     void GuideRunSetOut();
     // A guided run that ended short of the story's third win (the member
     // defeated, or turned back by STOP or with nothing to strike with): the

@@ -345,7 +345,8 @@ TEST_F(GameSystemServices, TheBattlePagesTurnOnlyWhileTheBattleViewIsOpen)
 // back) leads back onto the road: the band shows page 59 (the gate, a
 // blade under Status, Set out) with the battle view's button lit and
 // unmarked (guided state 5), the battle's pages stop, the gate's menu shows
-// the area page (24) again and its Set out starts the battle's pages anew.
+// the area page (24) again (with the worker's hands empty, once a piece is
+// equipped) and its Set out starts the battle's pages anew.
 // Past the third win (step 10) or with the guide closed nothing changes.
 TEST_F(GameSystemServices, AGuidedRunEndedShortLeadsBackToTheGateWhoseSetOutStartsTheBattlesPagesAgain)
 {
@@ -390,11 +391,22 @@ TEST_F(GameSystemServices, AGuidedRunEndedShortLeadsBackToTheGateWhoseSetOutStar
         }
         EXPECT_FALSE(system->OpenGuidePageOnItsWay());
         EXPECT_EQ(PopupsShown(), c.shown);
-        // Back at the gate: the area page, then the run's first page.
-        system->GuideGateMenuOpened();
+        // Back at the gate with a blade in hand: the area page, then the
+        // run's first page.
+        system->GuideGateMenuOpened(false);
         system->GuideRunSetOut();
         RunFor(5.1);
         EXPECT_EQ(PopupsShown(), (std::vector<int>{25, 26, 59, 24, 25}));
+        // Ended short again, and back at the gate with empty hands: the page
+        // that says to give the worker a blade stays until one is equipped.
+        system->GuideRunEndedShort();
+        system->GuideGateMenuOpened(true);
+        EXPECT_EQ(PopupsShown(), (std::vector<int>{25, 26, 59, 24, 25, 59}));
+        system->GuidePieceEquippedAtTheDispatch();
+        system->GuidePieceEquippedAtTheDispatch(); // on the area page: nothing more
+        system->GuideRunSetOut();
+        RunFor(5.1);
+        EXPECT_EQ(PopupsShown(), (std::vector<int>{25, 26, 59, 24, 25, 59, 24, 25}));
     }
     system->StopRoutines();
     system->popupWindow->guideOff = false;
