@@ -255,6 +255,9 @@ zaltro::Iterator BattleController::DuelRoundRoutine()
     if (harmlessRounds >= kHarmlessRoundsToTurnBack)
     {
         harmlessRounds = 0;
+        // Finished as a STOP finishes a lane: once home its result panel
+        // comes, and a tap on the gate reaches it, as after any other end.
+        menu->MarkSlotFinished(slotIndex);
         StopAllCoroutines();
         Run(ReturnRoutine());
         co_return;

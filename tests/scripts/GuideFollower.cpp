@@ -253,6 +253,7 @@ enum class Act
     GuideOn,   // the guide's own on arrow (▶)
     RunEnded,  // nothing: until a lane on the field shows its run's end (cleared or defeated)
     ResultUp,  // nothing: until a run's result panel is up (then the page's next step takes it)
+    StatusUp,  // the members' status window's Close, if that window is up over the page's
     PieceMade, // nothing: until the owned list holds one piece more than when the page showed
     Store,     // the storehouse on the field
     Sell,      // the "Sell" button once the storehouse's list is up; the money must then grow
@@ -417,9 +418,13 @@ const std::vector<PageWords>& Table()
           {Act::Field, {"gate", "gate"}, kNone, 4}},
          600,
          false},
+        // (A status window left up over the gate's menu, where a blade was
+        // given, is closed first.)
         {{"Choose an area by its number, then tap the marked Set out: the fee is paid when the run starts.",
           "Choisissez une zone par son numéro, puis touchez En route (marqué)\u00a0: les frais se paient au départ."},
-         {{Act::Label, {"1", "1"}, kNone, 0}, {Act::Marked, {"run", "run"}, kNone, 0}},
+         {{Act::StatusUp, kNone, kNone, 0},
+          {Act::Label, {"1", "1"}, kNone, 0},
+          {Act::Marked, {"run", "run"}, kNone, 0}},
          600,
          false},
         {{"Open the battle view with the marked button", "Ouvrez la vue du combat avec le bouton marqué"},
@@ -447,7 +452,12 @@ const std::vector<PageWords>& Table()
          {{Act::ResultUp, kNone, kNone, 0},
           {Act::Label, kClose, {"Repeat", "Répéter"}, 0},
           {Act::CloseOpen, kNone, kNone, 0},
-          {Act::Field, {"gate", "gate"}, kNone, 4}},
+          {Act::Field, {"gate", "gate"}, kNone, 4},
+          // The worker's hands empty (the page stays up over the gate's
+          // menu): a blade under the gate window's Status.
+          {Act::Label, {"Status", "État"}, kNone, 0},
+          {Act::Place, kNone, kNone, 0},
+          {Act::Label, {"Use", "Utiliser"}, kNone, 0}},
          600,
          false},
         {{"Well fought! When the run ends, tap the gate for the bags, then hand in the great task on the task list's "
@@ -524,6 +534,23 @@ const char* const kStopRunAt = "Your worker walks past ten places.";
 const std::vector<Step>& StopTheRun()
 {
     static const std::vector<Step> steps = {{Act::Label, {"STOP", "ARRÊT"}, kNone, 0}};
+    return steps;
+}
+
+// The order "unarmed-run": the first time the area page shows, the blade
+// taken off under the gate window's Status before the page's own steps,
+// and Set out tapped again past the warning of empty hands after them.
+const char* const kUnarmAt = "Choose an area by its number, then tap the marked Set out";
+const std::vector<Step>& TakeTheBladeOff()
+{
+    static const std::vector<Step> steps = {{Act::Label, {"Status", "État"}, kNone, 0},
+                                            {Act::Label, {"x", "x"}, {"Blade", "Lame"}, 0},
+                                            {Act::CloseOpen, kNone, kNone, 0}};
+    return steps;
+}
+const std::vector<Step>& SetOutAllTheSame()
+{
+    static const std::vector<Step> steps = {{Act::Marked, {"run", "run"}, kNone, 0}};
     return steps;
 }
 
@@ -780,6 +807,7 @@ void GuideFollower::Awake()
             : named == "piece-after-tasks" ? 2
             : named == "past-guide"        ? 3
             : named == "stopped-run"       ? 4
+            : named == "unarmed-run"       ? 5
                                            : 0;
 }
 
@@ -939,6 +967,13 @@ void GuideFollower::LateUpdate()
             steps = {{Act::GuideOn, kNone, kNone, 0}};
         if (const char* at = SecondPieceBefore(order); at && std::string(p->words.en).find(at) != std::string::npos)
             steps.insert(steps.begin(), SecondPiece().begin(), SecondPiece().end());
+        if (order == 5 && !runStopped && std::string(p->words.en).find(kUnarmAt) != std::string::npos)
+        {
+            steps.insert(steps.begin(), TakeTheBladeOff().begin(), TakeTheBladeOff().end());
+            steps.insert(steps.end(), SetOutAllTheSame().begin(), SetOutAllTheSame().end());
+            if (step >= int32_t(steps.size()))
+                runStopped = true;
+        }
         if (order == 4 && !runStopped && std::string(p->words.en).find(kStopRunAt) != std::string::npos)
         {
             steps.insert(steps.begin(), StopTheRun().begin(), StopTheRun().end());
@@ -1343,6 +1378,17 @@ void GuideFollower::LateUpdate()
             --step; // looked at again
             waitUntil = frame + 30;
         }
+        break;
+    }
+    case Act::StatusUp:
+    {
+        Box b;
+        Ref<UIButton> button = Open(ui->statusWindow) ? ButtonShowing(kClose.In(language), "", b) : Ref<UIButton>();
+        if (button.get())
+            Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2,
+                std::string("\"") + kClose.In(language) + "\" " + PathOf(button->get_transform()));
+        else
+            waitUntil = frame + 1;
         break;
     }
     case Act::ResultUp:
