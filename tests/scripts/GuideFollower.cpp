@@ -449,7 +449,9 @@ const std::vector<PageWords>& Table()
           "then tap Set out.",
           "La course a pris fin avant la troisième victoire. Touchez la porte, équipez une lame sous État s'il n'en "
           "a pas, puis En route."},
-         {{Act::ResultUp, kNone, kNone, 0},
+         {{Act::CloseOpen, kNone, kNone, 0},
+          {Act::Field, {"gate", "gate"}, kNone, 4},
+          {Act::ResultUp, kNone, kNone, 0},
           {Act::Label, kClose, {"Repeat", "Répéter"}, 0},
           {Act::CloseOpen, kNone, kNone, 0},
           {Act::Field, {"gate", "gate"}, kNone, 4},
