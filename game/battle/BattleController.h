@@ -138,6 +138,10 @@ class BattleController final : public OrvexEngine::NovaBehaviour
     // After a result is applied: the work slot shows its worker at rest again.
     void ResetView();
     static void CountReturn();
+    // The run has ended (cleared, defeated or turned back): a guided run
+    // that ended before the story's third win has the guide lead the player
+    // back onto the road.
+    static void TellTheGuideTheRunEnded();
 
     // ---- loot (BattleLoot.cpp)
     void RollDrops(int32_t enemyId);

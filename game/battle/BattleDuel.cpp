@@ -25,6 +25,7 @@
 #include "game/scene/formulas/BattlerFactory.h"
 #include "game/scene/formulas/BattlerTraitRules.h"
 #include "game/scene/formulas/GameFormula.h"
+#include "game/yard/YardSeam.h"
 #include "ui-library/drawables/UIDrawable.h"
 #include "zaltro/exception.h"
 
@@ -255,6 +256,9 @@ zaltro::Iterator BattleController::DuelRoundRoutine()
     if (harmlessRounds >= kHarmlessRoundsToTurnBack)
     {
         harmlessRounds = 0;
+        // The run is over, as after a defeat: a tap on the gate (or the
+        // lane's STOP) then takes its result, as after any other end.
+        slot->progress = 1.0f;
         StopAllCoroutines();
         Run(ReturnRoutine());
         co_return;

@@ -98,6 +98,13 @@ void BattleController::OnAreaCleared()
     Show(slot->clearedIndicator, true);
     if (GameState::gameSystem->autoRepeat && (*menu->slotCodes)[slotIndex] == areaId)
         Run(ResultFlagRoutine());
+    TellTheGuideTheRunEnded();
+}
+
+void BattleController::TellTheGuideTheRunEnded()
+{
+    if (Object::IsAlive(GameState::gameSystem))
+        GameState::gameSystem->GuideRunEndedShort();
 }
 
 void BattleController::OnDefeated()
@@ -128,6 +135,7 @@ void BattleController::OnDefeated()
     Show(slot->defeatedIndicator, true);
     if (GameState::gameSystem->autoRepeat && (*menu->slotCodes)[slotIndex] == areaId)
         Run(ResultFlagRoutine());
+    TellTheGuideTheRunEnded();
 }
 
 // A run must always be endable: each step works on what the run got to

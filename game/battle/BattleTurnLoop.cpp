@@ -322,4 +322,5 @@ zaltro::Iterator BattleController::ReturnRoutine()
     isWalking = false;
     isScrolling = false;
     (*menu->showResult)[slotIndex] = true;
+    TellTheGuideTheRunEnded();
 }

@@ -140,17 +140,52 @@ void GameSystem::GuidePieceMadeAtTheEquipStep()
     windowCalls.guidedMenuState(1);
 }
 
-void GameSystem::GuideGateMenuOpened()
+bool GameSystem::GuideBeforeTheRun()
 {
-    if (SaveTables::StoryProgress() == 9 && storyCalls.shownPage(popupWindow) < kGuideBattlePage)
+    const int32_t shown = storyCalls.shownPage(popupWindow);
+    return shown < kGuideBattlePage || shown == kGuideRunAgainPage;
+}
+
+void GameSystem::GuideGateMenuOpened(bool emptyHanded)
+{
+    if (SaveTables::StoryProgress() != 9 || !GuideBeforeTheRun())
+        return;
+    if (emptyHanded && storyCalls.shownPage(popupWindow) == kGuideRunAgainPage)
+        return;
+    OpenPopup(kGuideChooseAreaPage);
+}
+
+void GameSystem::GuidePieceEquippedAtTheDispatch()
+{
+    // The blade the page after a run ended short asked for is held: on to
+    // the area and its Set out.
+    if (SaveTables::StoryProgress() == 9 && storyCalls.shownPage(popupWindow) == kGuideRunAgainPage)
         OpenPopup(kGuideChooseAreaPage);
 }
 
 void GameSystem::GuideRunSetOut()
 {
-    if (SaveTables::StoryProgress() != 9 || storyCalls.shownPage(popupWindow) >= kGuideBattlePage)
+    if (SaveTables::StoryProgress() != 9 || !GuideBeforeTheRun())
         return;
+    // One run of the battle's pages at a time: the last run's, if it has
+    // not seen its end yet, would take the new one's turns.
+    StopRoutines();
     StartValueRoutine(kGuideBattlePage, kGuideBattleLastPage);
+}
+
+void GameSystem::GuideRunEndedShort()
+{
+    // The third win moves the story on before its run ends; a run that ends
+    // with the story still at the guided dispatch was lost or turned back,
+    // and the battle's pages ("Win three times ...") would stand on the band
+    // with nothing saying what to do now.
+    if (SaveTables::StoryProgress() != 9 || storyCalls.guideOff(popupWindow))
+        return;
+    // The battle's pages see the band taken and end by themselves (the
+    // routines of the saves go on).
+    guidePageOnItsWay = 0;
+    OpenPopup(kGuideRunAgainPage);
+    windowCalls.guidedMenuState(kGuideRunAgainState);
 }
 
 bool GameSystem::GuideBandShown()
@@ -204,7 +239,10 @@ void GameSystem::UnlockAchievement(int32_t id)
 
 void GameSystem::StartValueRoutine(int32_t first, int32_t last)
 {
-    StartCoroutine(Routine3(first, last).AsEnumerator());
+    if (first == kGuideBattlePage)
+        StartCoroutine(BattlePagesRoutine(first, last).AsEnumerator());
+    else
+        StartCoroutine(Routine3(first, last).AsEnumerator());
 }
 
 void GameSystem::StopRoutines()
@@ -519,62 +557,136 @@ zaltro::Iterator GameSystem::Routine3(int32_t first, int32_t last)
             {
                 guidePageOnItsWay = 0;
                 OpenPopup(c);
-                if (first == kGuideBattlePage)
-                    windowCalls.guidedMenuState(kGuideBattleViewMarked);
             }
-            if (first != kGuideBattlePage)
-                continue;
-            // The battle's pages speak of what the battle view shows: the
-            // first, five seconds after the gate's menu set the run out, says
-            // how to open the view and marks its button; each after it waits
-            // for five seconds of the view open (real seconds, whatever the
-            // game speed), so none turns unread while the view is closed.
-            // The pages that speak of a finished lane wait for one: while no
-            // lane has finished the others go first.
-            // Kept in the routine's frame, not on the heap: a routine still
-            // waiting when the game ends is dropped without its destructors.
-            std::array<int32_t, 16> pages{};
-            size_t count = 0;
-            for (int32_t p = first + 1; p <= last && count < pages.size(); ++p)
-                pages[count++] = p;
-            auto finished = [] { return fieldCalls.finishedRun != nullptr && fieldCalls.finishedRun(); };
-            for (size_t i = 0; i < count; ++i)
-            {
-                guidePageOnItsWay = pages[i] + 1;
-                bool openedEarly = false;
-                for (float seen = 0.0f; seen < kGuideBattlePageSeconds;)
-                {
-                    co_yield nullptr;
-                    if (guidePageOnItsWay != pages[i] + 1)
-                    {
-                        openedEarly = true;
-                        break;
-                    }
-                    if (GameState::battleMode)
-                        seen += OrvexEngine::Time::get_unscaledDeltaTime();
-                }
-                guidePageOnItsWay = 0;
-                if (openedEarly)
-                    continue;
-                if (NamesAFinishedRun(pages[i]) && !finished())
-                {
-                    std::stable_partition(pages.begin() + std::ptrdiff_t(i), pages.begin() + std::ptrdiff_t(count),
-                                          [](int32_t p) { return !NamesAFinishedRun(p); });
-                    while (NamesAFinishedRun(pages[i]) && !finished())
-                    {
-                        if (storyCalls.shownPage(popupWindow) > last)
-                            co_return;
-                        co_yield nullptr;
-                    }
-                }
-                // A later page (the third win's) has taken the band: the
-                // battle's pages do not turn it back.
-                if (storyCalls.shownPage(popupWindow) > last)
-                    co_return;
-                OpenPopup(pages[i]);
-            }
+        }
+    }
+}
+
+void GameSystem::KeepBattlePageWithTheView(int32_t& held)
+{
+    const int32_t shown = storyCalls.shownPage(popupWindow);
+    if (!GameState::battleMode)
+    {
+        if (shown > kGuideBattlePage && shown <= kGuideBattleLastPage)
+        {
+            held = shown;
+            OpenPopup(kGuideBattlePage);
+            windowCalls.guidedMenuState(kGuideBattleViewMarked);
+        }
+        return;
+    }
+    if (held > 0 && shown == kGuideBattlePage)
+        OpenPopup(held);
+    held = 0;
+}
+
+void GameSystem::OpenBattlePage(int32_t page, int32_t& held)
+{
+    // A page that speaks of the view while it is closed waits for it, the
+    // band saying how to open it meanwhile.
+    if (!GameState::battleMode && page > kGuideBattlePage)
+    {
+        held = page;
+        if (storyCalls.shownPage(popupWindow) != kGuideBattlePage)
+        {
+            OpenPopup(kGuideBattlePage);
+            windowCalls.guidedMenuState(kGuideBattleViewMarked);
+        }
+        return;
+    }
+    OpenPopup(page);
+    if (page == kGuideBattlePage)
+        windowCalls.guidedMenuState(kGuideBattleViewMarked);
+}
+
+zaltro::Iterator GameSystem::BattlePagesRoutine(int32_t first, int32_t last)
+{
+    // Another page has taken the band (the third win's, the one after a run
+    // that ended short) or the guide is off: the battle's pages are over.
+    auto over = [this, last] { return storyCalls.guideOff(popupWindow) || storyCalls.shownPage(popupWindow) > last; };
+    int32_t held = 0;
+    // The first, five seconds after the gate's menu set the run out, says
+    // how to open the view and marks its button (at once when the player
+    // asks for it).
+    guidePageOnItsWay = first + 1;
+    for (float waited = 0.0f; waited < 5.0f && guidePageOnItsWay == first + 1;)
+    {
+        co_yield nullptr;
+        if (over())
+        {
+            guidePageOnItsWay = 0;
             co_return;
         }
+        waited += OrvexEngine::Time::get_deltaTime();
+    }
+    if (guidePageOnItsWay == first + 1)
+    {
+        guidePageOnItsWay = 0;
+        OpenBattlePage(first, held);
+    }
+    // Each after it waits for five seconds of the view open (real seconds,
+    // whatever the game speed), so none turns unread while the view is
+    // closed. The pages that speak of a finished lane wait for one: while no
+    // lane has finished the others go first.
+    // Kept in the routine's frame, not on the heap: a routine still waiting
+    // when the game ends is dropped without its destructors.
+    std::array<int32_t, 16> pages{};
+    size_t count = 0;
+    for (int32_t p = first + 1; p <= last && count < pages.size(); ++p)
+        pages[count++] = p;
+    auto finished = [] { return fieldCalls.finishedRun != nullptr && fieldCalls.finishedRun(); };
+    for (size_t i = 0; i < count; ++i)
+    {
+        guidePageOnItsWay = pages[i] + 1;
+        bool openedEarly = false;
+        for (float seen = 0.0f; seen < kGuideBattlePageSeconds;)
+        {
+            co_yield nullptr;
+            if (over())
+            {
+                guidePageOnItsWay = 0;
+                co_return;
+            }
+            KeepBattlePageWithTheView(held);
+            if (guidePageOnItsWay != pages[i] + 1)
+            {
+                openedEarly = true;
+                break;
+            }
+            if (GameState::battleMode)
+                seen += OrvexEngine::Time::get_unscaledDeltaTime();
+        }
+        guidePageOnItsWay = 0;
+        if (openedEarly)
+            continue;
+        if (NamesAFinishedRun(pages[i]) && !finished())
+        {
+            std::stable_partition(pages.begin() + std::ptrdiff_t(i), pages.begin() + std::ptrdiff_t(count),
+                                  [](int32_t p) { return !NamesAFinishedRun(p); });
+            while (NamesAFinishedRun(pages[i]) && !finished())
+            {
+                if (over())
+                {
+                    guidePageOnItsWay = 0;
+                    co_return;
+                }
+                co_yield nullptr;
+                KeepBattlePageWithTheView(held);
+            }
+        }
+        if (over())
+        {
+            guidePageOnItsWay = 0;
+            co_return;
+        }
+        OpenBattlePage(pages[i], held);
+    }
+    // The last page stays with the view: it goes with it and comes back
+    // with it until the run's end takes the band.
+    while (!over())
+    {
+        co_yield nullptr;
+        KeepBattlePageWithTheView(held);
     }
 }
 

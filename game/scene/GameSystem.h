@@ -108,8 +108,25 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     // the battle's pages (25 to 31) begin when the run sets out, not when
     // the menu opens, and only once.
     static constexpr int32_t kGuideChooseAreaPage = 24, kGuideBattleLastPage = 31;
-    void GuideGateMenuOpened();
+    // The gate's menu opened at the guided dispatch; EMPTYHANDED: its worker
+    // holds nothing to strike with, and the page after a run ended short
+    // (whose words say to give it a blade under Status) stays until a piece
+    // is equipped.
+    void GuideGateMenuOpened(bool emptyHanded);
+    void GuidePieceEquippedAtTheDispatch();
     void GuideRunSetOut();
+    // A guided run that ended short of the story's third win (the member
+    // defeated, or turned back by STOP or with nothing to strike with): the
+    // band says so and leads back onto the road (its page 59: the gate, a
+    // blade under Status if the worker has none, Set out), and the gate's
+    // menu then shows the area page and its marked Set out again, whose run
+    // starts the battle's pages anew.
+    static constexpr int32_t kGuideRunAgainPage = 59, kGuideRunAgainState = 5;
+    void GuideRunEndedShort();
+    // The band holds a page from before the guided run (the area page or an
+    // earlier one) or the page after a run ended short: a set-out starts the
+    // battle's pages.
+    bool GuideBeforeTheRun();
     // The battle's pages that speak of a finished lane (its result panel,
     // its banner): they wait for one.
     static constexpr int32_t kGuideFinishedRunPages[2] = {29, 30};
@@ -149,6 +166,17 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     zaltro::Iterator Routine1();                            // save with the saving indicator
     zaltro::Iterator Routine2();                            // resets the key sequence after a pause
     zaltro::Iterator Routine3(int32_t first, int32_t last); // timed story pop-ups
+    // The battle's pages (25 to 31), from the guided set-out until another
+    // page takes the band (the third win's, or the one after a run ended
+    // short). Each after the first speaks of what the battle view shows:
+    // with the view closed the band shows the first again (how to open the
+    // view, its button marked) and the page it held comes back as the view
+    // opens.
+    zaltro::Iterator BattlePagesRoutine(int32_t first, int32_t last);
+    // One frame of that watch: HELD is the battle page the band gave up
+    // while the view is closed (0: none).
+    void KeepBattlePageWithTheView(int32_t& held);
+    void OpenBattlePage(int32_t page, int32_t& held);
 
     // ---- record helpers (GameSystemRecords.cpp)
     static void OpenArea(int32_t area);

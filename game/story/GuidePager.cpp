@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/app/Time.h"
 #include "core/math/Color.h"
 #include "game/core/GameState.h"
 #include "game/core/data/MasterDataManager.h"
@@ -98,11 +99,20 @@ Ref<String> GuidePager::Format(Ref<String> heading, Ref<String> page)
 
 void GuidePager::ShowPage(int32_t page)
 {
+    ShowPageAt(page, false);
+}
+
+void GuidePager::ShowPageAt(int32_t page, bool paged)
+{
     if (guideOff)
         return;
+    const bool offRoad = page >= kPagesOffTheRoad;
+    if (!paged)
+        offRoadShown = offRoad;
     currentPage = page;
     closingShown = false;
-    RaiseMaxPage(page);
+    if (!offRoad)
+        RaiseMaxPage(page);
     // A page shown (its step done, or paged to) ends the notice that the
     // last one waited.
     HideWaitsNotice();
@@ -140,6 +150,18 @@ void GuidePager::StepPage(int32_t delta)
         UpdateButtons();
         return;
     }
+    // The page off the road's numbering the game opened last: back from it
+    // is the furthest road page, and on from there it comes back.
+    if (delta < 0 && currentPage >= kPagesOffTheRoad)
+    {
+        ShowPageAt(maxPage, true);
+        return;
+    }
+    if (delta > 0 && offRoadShown && currentPage < kPagesOffTheRoad && currentPage >= maxPage)
+    {
+        ShowPageAt(GameSystem::kGuideRunAgainPage, true);
+        return;
+    }
     // The last page opened waits for its step to be done: the on arrow says
     // so rather than do nothing, on the band itself (the band stands where
     // it hides nothing the page needs; a notice in the screen's middle lay
@@ -159,7 +181,7 @@ void GuidePager::StepPage(int32_t delta)
         page = 0;
     if (page > maxPage)
         page = maxPage;
-    ShowPage(page);
+    ShowPageAt(page, true);
 }
 
 void GuidePager::RaiseMaxPage(int32_t page)
@@ -177,6 +199,7 @@ void GuidePager::ShowNotice(Ref<String> text)
     if (OrvexEngine::Object::IsAlive(bodyText))
         bodyText->get_gameObject()->SetActive(false);
     waitsNotice->SetActive(true);
+    waitsNoticeLeft = kWaitsNoticeSeconds;
 }
 
 void GuidePager::HideWaitsNotice()
@@ -212,7 +235,8 @@ void GuidePager::Setup()
 void GuidePager::UpdateButtons()
 {
     const OrvexEngine::Color red{1, 0, 0, 1}, white{1, 1, 1, 1};
-    nextButtonGraphic->SetColor(currentPage < maxPage || RoadDone() ? red : white);
+    const bool offRoadAhead = offRoadShown && currentPage < kPagesOffTheRoad;
+    nextButtonGraphic->SetColor(currentPage < maxPage || offRoadAhead || RoadDone() ? red : white);
     prevButtonGraphic->SetColor(currentPage < 1 ? white : red);
 }
 
@@ -239,6 +263,14 @@ void GuidePager::BringBackLog()
 
 void GuidePager::LateUpdate()
 {
+    // The notice has been read: the page's words come back (real seconds,
+    // so a paused game or speed 3 keeps it as long).
+    if (OrvexEngine::Object::IsAlive(waitsNotice) && waitsNotice->get_activeSelf())
+    {
+        waitsNoticeLeft -= OrvexEngine::Time::get_unscaledDeltaTime();
+        if (waitsNoticeLeft <= 0.0f)
+            HideWaitsNotice();
+    }
     Ref<UIManager> ui = GameState::uiManager;
     if (!OrvexEngine::Object::IsAlive(ui))
         return;

@@ -32,6 +32,15 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     // closes the guide. Any page shown takes the word away. (It sits in the
     // padding after the flag above: the class keeps its recorded layout.)
     bool closingShown = false;
+    // The game last opened a page off the road's numbering (from
+    // kPagesOffTheRoad on: the one after a guided run ended short): paging
+    // back from it goes to the furthest road page, and paging on from there
+    // comes back to it. (In the same padding.)
+    bool offRoadShown;
+    // The real seconds the waits notice still stands on the band: it goes by
+    // itself and the page's words come back, so the page is never hidden
+    // for longer than the notice takes to read.
+    float waitsNoticeLeft;
     Ref<OrvexEngine::GameObject> extraObject;
     // The notice the on arrow shows on the last page opened while its step
     // is not done yet, and its text: a plate laid on the band, where the
@@ -46,14 +55,20 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     Ref<OrvexEngine::GameObject> hiddenLog;
 
     virtual void ShowPage(int32_t page);
+    // ShowPage for the game (PAGED false) or for the player's paging.
+    void ShowPageAt(int32_t page, bool paged);
+    // The pages past the battle view's tips stand off the road's numbering:
+    // one shown does not raise the furthest page.
+    static constexpr int32_t kPagesOffTheRoad = 59;
     void StepPage(int32_t delta);
     void RaiseMaxPage(int32_t page);
     void ShowExtra();
     void HideExtra();
     // The notice plate on the band, saying TEXT in place of the page's own
-    // (the next page, or a tap on the notice, takes it away); nothing while
-    // the guide is off.
+    // for kWaitsNoticeSeconds (the next page, or a tap on the notice, takes
+    // it away sooner); nothing while the guide is off.
     void ShowNotice(Ref<System::String> text);
+    static constexpr float kWaitsNoticeSeconds = 3.0f;
     // The notice's tap: the notice goes, the page's text comes back.
     void HideWaitsNotice();
     // The log box the pager hid comes back (but while the pause menu, which

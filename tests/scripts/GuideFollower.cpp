@@ -252,6 +252,8 @@ enum class Act
     Place,     // the first enabled place of the open status: `category` 0 equipment, 1 technique
     GuideOn,   // the guide's own on arrow (▶)
     RunEnded,  // nothing: until a lane on the field shows its run's end (cleared or defeated)
+    ResultUp,  // nothing: until a run's result panel is up (then the page's next step takes it)
+    StatusUp,  // the members' status window's Close, if that window is up over the page's
     PieceMade, // nothing: until the owned list holds one piece more than when the page showed
     Store,     // the storehouse on the field
     Sell,      // the "Sell" button once the storehouse's list is up; the money must then grow
@@ -416,9 +418,13 @@ const std::vector<PageWords>& Table()
           {Act::Field, {"gate", "gate"}, kNone, 4}},
          600,
          false},
+        // (A status window left up over the gate's menu, where a blade was
+        // given, is closed first.)
         {{"Choose an area by its number, then tap the marked Set out: the fee is paid when the run starts.",
           "Choisissez une zone par son numéro, puis touchez En route (marqué)\u00a0: les frais se paient au départ."},
-         {{Act::Label, {"1", "1"}, kNone, 0}, {Act::Marked, {"run", "run"}, kNone, 0}},
+         {{Act::StatusUp, kNone, kNone, 0},
+          {Act::Label, {"1", "1"}, kNone, 0},
+          {Act::Marked, {"run", "run"}, kNone, 0}},
          600,
          false},
         {{"Open the battle view with the marked button", "Ouvrez la vue du combat avec le bouton marqué"},
@@ -435,6 +441,27 @@ const std::vector<PageWords>& Table()
          900,
          false},
         {{"Win three times to move the story on.", "Gagnez trois fois pour avancer."}, {}, 3600, false},
+        // A guided run that ended before its third win: the run's result
+        // taken once its panel is up (its Close, beside Repeat), the battle
+        // view closed,
+        // the gate, whose menu shows the area page again.
+        {{"The run ended before its third win. Tap the gate, give your worker a blade under Status if it has none, "
+          "then tap Set out.",
+          "La course a pris fin avant la troisième victoire. Touchez la porte, équipez une lame sous État s'il n'en "
+          "a pas, puis En route."},
+         {{Act::CloseOpen, kNone, kNone, 0},
+          {Act::Field, {"gate", "gate"}, kNone, 4},
+          {Act::ResultUp, kNone, kNone, 0},
+          {Act::Label, kClose, {"Repeat", "Répéter"}, 0},
+          {Act::CloseOpen, kNone, kNone, 0},
+          {Act::Field, {"gate", "gate"}, kNone, 4},
+          // The worker's hands empty (the page stays up over the gate's
+          // menu): a blade under the gate window's Status.
+          {Act::Label, {"Status", "État"}, kNone, 0},
+          {Act::Place, kNone, kNone, 0},
+          {Act::Label, {"Use", "Utiliser"}, kNone, 0}},
+         600,
+         false},
         {{"Well fought! When the run ends, tap the gate for the bags, then hand in the great task on the task list's "
           "Story tab.",
           "Bien joué\u00a0! La course finie, touchez la porte pour les sacs, puis rendez la grande tâche (onglet "
@@ -507,6 +534,32 @@ const char* SecondPieceBefore(int32_t order)
     return order == 1   ? "Open the task list: hand in the news"
            : order == 2 ? "Tasks pay well. Buy the Gate in the shop"
                         : nullptr;
+}
+
+// The order "stopped-run": the guided run stopped on its lane (STOP in the
+// battle view) as the page after the first battle page shows, once.
+const char* const kStopRunAt = "Your worker walks past ten places.";
+const std::vector<Step>& StopTheRun()
+{
+    static const std::vector<Step> steps = {{Act::Label, {"STOP", "ARRÊT"}, kNone, 0}};
+    return steps;
+}
+
+// The order "unarmed-run": the first time the area page shows, the blade
+// taken off under the gate window's Status before the page's own steps,
+// and Set out tapped again past the warning of empty hands after them.
+const char* const kUnarmAt = "Choose an area by its number, then tap the marked Set out";
+const std::vector<Step>& TakeTheBladeOff()
+{
+    static const std::vector<Step> steps = {{Act::Label, {"Status", "État"}, kNone, 0},
+                                            {Act::Label, {"x", "x"}, {"Blade", "Lame"}, 0},
+                                            {Act::CloseOpen, kNone, kNone, 0}};
+    return steps;
+}
+const std::vector<Step>& SetOutAllTheSame()
+{
+    static const std::vector<Step> steps = {{Act::Marked, {"run", "run"}, kNone, 0}};
+    return steps;
 }
 
 // Past the guide's last page (the order "past-guide"): the money earned
@@ -758,7 +811,12 @@ void GuideFollower::Awake()
     const char* wanted = std::getenv("ORVEX_FOLLOW_GUIDE");
     on = wanted != nullptr;
     const std::string named = wanted ? wanted : "";
-    order = named == "piece-before-tasks" ? 1 : named == "piece-after-tasks" ? 2 : named == "past-guide" ? 3 : 0;
+    order = named == "piece-before-tasks"  ? 1
+            : named == "piece-after-tasks" ? 2
+            : named == "past-guide"        ? 3
+            : named == "stopped-run"       ? 4
+            : named == "unarmed-run"       ? 5
+                                           : 0;
 }
 
 void GuideFollower::Stop()
@@ -917,6 +975,19 @@ void GuideFollower::LateUpdate()
             steps = {{Act::GuideOn, kNone, kNone, 0}};
         if (const char* at = SecondPieceBefore(order); at && std::string(p->words.en).find(at) != std::string::npos)
             steps.insert(steps.begin(), SecondPiece().begin(), SecondPiece().end());
+        if (order == 5 && !runStopped && std::string(p->words.en).find(kUnarmAt) != std::string::npos)
+        {
+            steps.insert(steps.begin(), TakeTheBladeOff().begin(), TakeTheBladeOff().end());
+            steps.insert(steps.end(), SetOutAllTheSame().begin(), SetOutAllTheSame().end());
+            if (step >= int32_t(steps.size()))
+                runStopped = true;
+        }
+        if (order == 4 && !runStopped && std::string(p->words.en).find(kStopRunAt) != std::string::npos)
+        {
+            steps.insert(steps.begin(), StopTheRun().begin(), StopTheRun().end());
+            if (step >= 1)
+                runStopped = true;
+        }
         if (step >= int32_t(steps.size()))
         {
             if (frame - pageSince > p->waitFrames + 60 * int32_t(steps.size()))
@@ -1314,6 +1385,32 @@ void GuideFollower::LateUpdate()
             }
             --step; // looked at again
             waitUntil = frame + 30;
+        }
+        break;
+    }
+    case Act::StatusUp:
+    {
+        Box b;
+        Ref<UIButton> button = Open(ui->statusWindow) ? ButtonShowing(kClose.In(language), "", b) : Ref<UIButton>();
+        if (button.get())
+            Tap((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2,
+                std::string("\"") + kClose.In(language) + "\" " + PathOf(button->get_transform()));
+        else
+            waitUntil = frame + 1;
+        break;
+    }
+    case Act::ResultUp:
+    {
+        if (!Open(ui->battleResultWindow))
+        {
+            if (frame - pageSince > 3600)
+            {
+                Fault("no run's result shows for page " + std::to_string(page));
+                Stop();
+                return;
+            }
+            --step; // looked at again
+            waitUntil = frame + 10;
         }
         break;
     }

@@ -62,7 +62,13 @@ private:
     // "piece-before-tasks", 2 "piece-after-tasks" (a second piece made before
     // the tasks are handed in, or after them and before the gate), 3
     // "past-guide" (the guide's order, then play on past its close: the
-    // workshops bought and a piece made in each).
+    // workshops bought and a piece made in each), 4 "stopped-run" (the
+    // guided run stopped on its lane, then set out again as the band says),
+    // 5 "unarmed-run" (the guided run sent out with its blade taken off,
+    // then a blade given again and set out as the band says).
     int32_t order = 0;
+    // The order "stopped-run" has stopped its guided run, or "unarmed-run"
+    // sent it out unarmed (once).
+    bool runStopped = false;
 };
 } // namespace SampleScripts

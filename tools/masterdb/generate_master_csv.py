@@ -1505,6 +1505,20 @@ BATTLE_PAGES = [
 ]
 for _k, _page in enumerate(BATTLE_PAGES):
     GUIDE_PAGES[25 + _k] = _page
+# After the tips: the page a guided run that ended before the third win
+# (lost, or turned back) leads on with: the gate, a blade under the gate
+# window's Status if the worker holds none, and Set out again.
+RUN_AGAIN_PAGE = 59
+GUIDE_PAGES[RUN_AGAIN_PAGE] = [
+    "The run ended before its third win. Tap the " + R % "gate" + ", give your worker a blade under " +
+    R % "Status" + " if it has none, then tap " + R % "Set out" + ".",
+    "La course a pris fin avant la troisième victoire. Touchez la " + R % "porte" + ", équipez une lame sous " +
+    R % "État" + " s'il n'en a pas, puis " + R % "En route" + ".",
+    "Der Lauf endete vor dem dritten Sieg. Tippe aufs " + R % "Tor" + ", gib ihm unter " + R % "Status" +
+    " eine Klinge, falls er keine hat, dann " + R % "Aufbrechen" + ".",
+    "La carrera acabó antes de la tercera victoria. Toca la " + R % "puerta" + ", equipa una hoja en " +
+    R % "Estado" + " si no tiene y luego " + R % "Partir" + ".",
+]
 TIPS = [
     ["Stronger gear means shorter battles.", "Bien équipé, on gagne plus vite.", "Gute Ausrüstung kürzt Kämpfe ab.",
      "Mejor equipo acorta las batallas."],
@@ -1519,8 +1533,8 @@ TIPS = [
 
 def labels():
     rows = []
-    for i in range(59):
-        if i < 35:
+    for i in range(RUN_AGAIN_PAGE + 1):
+        if i < 35 or i == RUN_AGAIN_PAGE:
             texts = GUIDE_PAGES.get(i) or ["Keep building: the workshop grows with you.",
                                            "Continuez : l'atelier grandit avec vous.",
                                            "Bau weiter: die Werkstatt wächst mit dir.",

@@ -18,6 +18,8 @@ class MasterTables final : public System::Object
     Ref<Table> rows18;
     Ref<Table> rows278;
     Ref<Table> rows164;
+    // The guide and label table: the guide's pages 0 to 34, the battle
+    // view's tips 35 to 58, and the page after a guided run ended short (59).
     Ref<Table> rows59;
     Ref<Table> rows22;
     Ref<Table> rows8;

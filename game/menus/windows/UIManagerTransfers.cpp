@@ -228,6 +228,8 @@ void UIManager::Equip(int32_t member, int32_t index, int32_t k)
     }
     if (SaveTables::StoryProgress() == 7)
         SaveTables::StoryProgress() = 8;
+    else if (SaveTables::StoryProgress() == 9 && OrvexEngine::Object::IsAlive(GameState::gameSystem))
+        GameState::gameSystem->GuidePieceEquippedAtTheDispatch();
     RecheckTechniques(member);
 }
 

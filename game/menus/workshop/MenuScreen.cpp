@@ -127,7 +127,7 @@ void MenuScreen::Build()
         GameState::gameSystem->OpenPopup(6);
     }
     else if (step == 9)
-        GameState::gameSystem->GuideGateMenuOpened();
+        GameState::gameSystem->GuideGateMenuOpened(WorkerEmptyHanded());
 }
 
 void MenuScreen::HidePanels()

@@ -130,6 +130,8 @@ class MenuScreen final : public OrvexEngine::NovaBehaviour
     // panel's Set out wears the guide's marker (a copy of the bar's, a
     // child of the button); elsewhere the copy is hidden.
     void MarkSetOutForTheGuide();
+    // The slot's worker would go out with nothing to strike with.
+    bool WorkerEmptyHanded();
     static constexpr const char* kSetOutMarkerName = "Guide Marker Set Out";
     static int32_t AreaRow(int32_t area, int32_t tier);
     void Dispatch();

@@ -205,6 +205,11 @@ void MenuScreen::ShowArea(int32_t a)
     MarkSetOutForTheGuide();
 }
 
+bool MenuScreen::WorkerEmptyHanded()
+{
+    return slot != nullptr && StrikesWithEmptyHands(slot->workerIndex);
+}
+
 void MenuScreen::MarkSetOutForTheGuide()
 {
     Ref<OrvexEngine::UI::UIButton> setOut = WindowControls::ButtonAbove((*dispatchTexts)[4]);

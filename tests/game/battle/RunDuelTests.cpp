@@ -484,5 +484,7 @@ TEST_F(RunDuelUnarmed, AFightNeitherSideCanWinEndsWithTheMemberTurningBack)
     EXPECT_EQ(std::count(back, shown.end(), emptyHands), 0) << all;
     EXPECT_EQ(C()->player->hp, 100);
     EXPECT_TRUE((*C()->menu->showResult)[0]) << all;
+    // The run is over, as after a defeat: the gate's tap takes its result.
+    EXPECT_EQ(C()->slot->progress, 1.0f) << all;
 }
 } // namespace

@@ -150,6 +150,37 @@ TEST_F(RunOutcome, EndRunCountsTheRunRemovesWhatItSpawnedAndUsesUpTheConsumable)
     }
 }
 
+// A guided run (story step 9) that ends before the third win, however it
+// ends, turns the guide to the page that leads back to the gate (59); at
+// any other step a run's end leaves the guide's page as it was.
+TEST_F(RunOutcome, AGuidedRunThatEndsShortOfTheThirdWinTurnsTheGuideBackToTheGate)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> finish;
+    } cases[] = {
+        {"cleared", [this] { C()->OnAreaCleared(); }},
+        {"defeated", [this] { C()->OnDefeated(); }},
+        {"turned back", [this] { C()->StartCoroutine(C()->ReturnRoutine().AsEnumerator()); }},
+    };
+    system->autoRepeat = false;
+    for (const int step : {9, 50})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + " at step " + std::to_string(step));
+            C()->StopAllCoroutines();
+            Save()->storyStep = step;
+            gameworld::PopupsShown().clear();
+            c.finish();
+            RunFor(4.0);
+            EXPECT_EQ(gameworld::PopupsShown(), step == 9 ? std::vector<int>{59} : std::vector<int>{});
+            C()->EndRun();
+            StartRun(0);
+        }
+    Save()->storyStep = 50;
+}
+
 // Once its result is taken the lane is empty again: neither its line
 // ("Area cleared!", "Defeated...") nor its status stays at its top.
 TEST_F(RunOutcome, AnEmptiedLaneKeepsNoWordOfItsResult)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,52 @@ TEST(FollowTheGuideRun, InFrenchEachPagesWordsLeadToTheNextToTheGuidesEnd)
 {
     ExpectTheRoad("guide", 6, "fr", "Histoire");
 }
+// The guided run stopped on its lane (STOP in the battle view) once the
+// view's second page shows: the band then says the run ended before its
+// third win and leads back to the gate (page 59), whose menu shows the
+// area page again; the run set out from there brings the battle's pages
+// anew, and the road goes on to the guide's end.
+TEST(FollowTheGuideRun, AStoppedGuidedRunLeadsBackToTheGateAndOnToTheGuidesEnd)
+{
+    const FollowRun run = Follow("stopped-run");
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.faults.empty()) << run.faults.front();
+    EXPECT_EQ(run.reached, "34");
+    std::vector<std::string> road(kRoad.begin(), kRoad.begin() + 28); // to page 26
+    for (const char* p : {"59", "24", "25", "26", "27", "28", "31", "32", "33", "34", "34"})
+        road.push_back(p);
+    EXPECT_EQ(run.pages, road) << run.log;
+    const size_t stop = run.log.find("\"STOP\""), again = run.log.find("follow page 59:");
+    ASSERT_NE(stop, std::string::npos) << run.log;
+    EXPECT_LT(stop, again);
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos);
+}
+
+// The guided run sent out unarmed: at the area page the blade is taken off
+// under the gate window's Status, and Set out is tapped again past the
+// warning. The member turns back, strikeless (the guided foe never lands a
+// blow either); the band says the run ended before its third win (59) and
+// stays over the gate's menu while the worker's hands are empty; a blade
+// given under Status brings the area page, and the road goes on to the
+// guide's end.
+TEST(FollowTheGuideRun, AnUnarmedGuidedRunLeadsBackToABladeAndTheGateAndOnToTheGuidesEnd)
+{
+    const FollowRun run = Follow("unarmed-run");
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.faults.empty()) << run.faults.front();
+    EXPECT_EQ(run.reached, "34");
+    const auto again = std::find(run.pages.begin(), run.pages.end(), "59");
+    ASSERT_NE(again, run.pages.end()) << run.log;
+    const std::vector<std::string> after(again, run.pages.end());
+    EXPECT_EQ(after, (std::vector<std::string>{"59", "24", "25", "26", "27", "28", "31", "32", "33", "34", "34"}))
+        << run.log;
+    // The blade went back on under the gate window's Status, with page 59 up.
+    const size_t at = run.log.find("follow page 59:");
+    EXPECT_NE(run.log.find("\"Use\"", at), std::string::npos);
+    EXPECT_LT(run.log.find("\"Use\"", at), run.log.find("follow page 24:", at));
+    EXPECT_EQ(run.log.find("Exception: "), std::string::npos);
+}
+
 // Past the guide: the guide's order to its close, then the three workshops
 // the shop offers bought with what the guide paid (no run for money first),
 // the task that teaches the forge its first piece handed in, and a piece

@@ -288,8 +288,11 @@ TEST_F(GameSystemServices, TimedPopUpRunsKeepTheirSchedule)
 // The battle's pages (25 to 31, started by the gate's menu): the first
 // comes five seconds after the start whether or not the battle view is
 // open (it says how to open it); each after it waits for five seconds of
-// the view open, so none turns while the view is closed; once a later page
-// (the third win's, 32) holds the band they stop.
+// the view open, so none turns while the view is closed. A page after the
+// first speaks of what the view shows: with the view closed the band goes
+// back to the first (its button marked, guided state 7) and the page comes
+// back as the view opens. Once a later page (the third win's, 32) holds the
+// band they stop.
 TEST_F(GameSystemServices, TheBattlePagesTurnOnlyWhileTheBattleViewIsOpen)
 {
     StartGameSystem();
@@ -297,33 +300,116 @@ TEST_F(GameSystemServices, TheBattlePagesTurnOnlyWhileTheBattleViewIsOpen)
     PopupsShown().clear();
     GameState::battleMode = false;
     system->StartValueRoutine(25, 31);
+    // Each step starts from guided state 5 (the view's button lit, no
+    // marker): 7 after it is the band's first page marking the button.
     struct Step
     {
         bool viewOpen;
         double seconds; // run for this long with the view so
         std::vector<int> shown;
+        int screen; // the guided state after
     } steps[] = {
-        {false, 4.9, {}},          {false, 0.2, {25}},
-        {false, 30.0, {25}},       // the view stays closed: the first page stays
-        {true, 4.8, {25}},         // not yet five seconds of the view open
-        {true, 0.25, {25, 26}},    // five seconds with the view open
-        {false, 20.0, {25, 26}},   // closed again: no page turns
-        {true, 3.0, {25, 26}},     // the next page counts its own five seconds
-        {false, 10.0, {25, 26}},   // closed between: the time closed does not count
-        {true, 1.5, {25, 26}},     // about 4.5 s of the view open
-        {true, 0.7, {25, 26, 27}}, // past five
+        {false, 4.9, {}, 5},
+        {false, 0.2, {25}, 7},
+        {false, 30.0, {25}, 5},                       // the view stays closed: the first page stays
+        {true, 4.8, {25}, 5},                         // not yet five seconds of the view open
+        {true, 0.25, {25, 26}, 5},                    // five seconds with the view open
+        {false, 20.0, {25, 26, 25}, 7},               // closed: no page turns, the band says how to open it
+        {true, 3.0, {25, 26, 25, 26}, 5},             // open: its page is back; the next counts its own time
+        {false, 10.0, {25, 26, 25, 26, 25}, 7},       // closed between: the time closed does not count
+        {true, 1.5, {25, 26, 25, 26, 25, 26}, 5},     // about 4.5 s of the view open
+        {true, 0.7, {25, 26, 25, 26, 25, 26, 27}, 5}, // past five
     };
     for (const Step& st : steps)
     {
         GameState::battleMode = st.viewOpen;
+        ui->SetGuidedMenuState(5);
         RunFor(st.seconds);
         EXPECT_EQ(PopupsShown(), st.shown) << "view open " << st.viewOpen << " for " << st.seconds << " s";
+        EXPECT_EQ(ScreenCode(), st.screen) << "view open " << st.viewOpen << " for " << st.seconds << " s";
     }
-    // The third win's page on the band: the battle's pages end there.
+    // The third win's page on the band: the battle's pages end there, with
+    // the view open or closed.
+    const std::vector<int> before = PopupsShown();
     system->popupWindow->currentPage = 32;
-    GameState::battleMode = true;
-    RunFor(12.0);
-    EXPECT_EQ(PopupsShown(), (std::vector<int>{25, 26, 27}));
+    for (const bool open : {true, false})
+    {
+        GameState::battleMode = open;
+        RunFor(12.0);
+    }
+    EXPECT_EQ(PopupsShown(), before);
+    GameState::battleMode = false;
+}
+
+// A guided run that ends before the story's third win (lost, or turned
+// back) leads back onto the road: the band shows page 59 (the gate, a
+// blade under Status, Set out) with the battle view's button lit and
+// unmarked (guided state 5), the battle's pages stop, the gate's menu shows
+// the area page (24) again (with the worker's hands empty, once a piece is
+// equipped) and its Set out starts the battle's pages anew.
+// Past the third win (step 10) or with the guide closed nothing changes.
+TEST_F(GameSystemServices, AGuidedRunEndedShortLeadsBackToTheGateWhoseSetOutStartsTheBattlesPagesAgain)
+{
+    StartGameSystem();
+    struct Case
+    {
+        const char* what;
+        int step;
+        bool guideOff;
+        std::vector<int> shown;
+    } cases[] = {
+        {"at the guided dispatch", 9, false, {25, 26, 59}},
+        {"past the third win", 10, false, {25, 26}},
+        {"with the guide closed", 9, true, {25, 26}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        system->StopRoutines();
+        system->popupWindow->guideOff = false;
+        Save()->storyStep = 9;
+        system->OpenPopup(24);
+        PopupsShown().clear();
+        GameState::battleMode = true;
+        system->GuideRunSetOut();
+        ui->SetGuidedMenuState(7);
+        RunFor(10.2);
+        ASSERT_EQ(PopupsShown(), (std::vector<int>{25, 26}));
+        Save()->storyStep = c.step;
+        system->popupWindow->guideOff = c.guideOff;
+        system->GuideRunEndedShort();
+        EXPECT_EQ(PopupsShown(), c.shown);
+        if (c.step != 9 || c.guideOff)
+            continue;
+        EXPECT_EQ(ScreenCode(), 5);
+        // The battle's pages are over: none turns the band back, with the
+        // view open or closed, nor does the on arrow.
+        for (const bool open : {true, false})
+        {
+            GameState::battleMode = open;
+            RunFor(30.0);
+        }
+        EXPECT_FALSE(system->OpenGuidePageOnItsWay());
+        EXPECT_EQ(PopupsShown(), c.shown);
+        // Back at the gate with a blade in hand: the area page, then the
+        // run's first page.
+        system->GuideGateMenuOpened(false);
+        system->GuideRunSetOut();
+        RunFor(5.1);
+        EXPECT_EQ(PopupsShown(), (std::vector<int>{25, 26, 59, 24, 25}));
+        // Ended short again, and back at the gate with empty hands: the page
+        // that says to give the worker a blade stays until one is equipped.
+        system->GuideRunEndedShort();
+        system->GuideGateMenuOpened(true);
+        EXPECT_EQ(PopupsShown(), (std::vector<int>{25, 26, 59, 24, 25, 59}));
+        system->GuidePieceEquippedAtTheDispatch();
+        system->GuidePieceEquippedAtTheDispatch(); // on the area page: nothing more
+        system->GuideRunSetOut();
+        RunFor(5.1);
+        EXPECT_EQ(PopupsShown(), (std::vector<int>{25, 26, 59, 24, 25, 59, 24, 25}));
+    }
+    system->StopRoutines();
+    system->popupWindow->guideOff = false;
     GameState::battleMode = false;
 }
 

@@ -50,6 +50,10 @@ protected:
         for (int id = 4; id < 33; ++id)
             labels->rows.push_back({std::to_string(id), "", "", "", ""});
         labels->rows.push_back({"33", "Great task done", "Fait", "x", "x"});
+        // The page off the road's numbering (after the tips).
+        for (int id = 34; id < 59; ++id)
+            labels->rows.push_back({std::to_string(id), "", "", "", ""});
+        labels->rows.push_back({"59", "Off the road", "Hors", "x", "x"});
     }
     void SetUp() override
     {
@@ -292,6 +296,95 @@ TEST_F(Guide, TheOnArrowOnAPageThatWaitsForItsStepSaysWhy)
         EXPECT_TRUE(page->get_activeSelf());
         EXPECT_EQ(pager->currentPage, 3);
     }
+}
+
+// A page the game opens off the road's numbering (59, after a guided run
+// that ended short) keeps the furthest page where it was: paging back from
+// it goes to the furthest page, and paging on from there comes back to it
+// (the on arrow red on the way). Once the game opens a road page again,
+// paging on stops at the furthest page.
+TEST_F(Guide, APageOffTheRoadKeepsTheFurthestPageAndPagingComesBackToIt)
+{
+    struct Step
+    {
+        int opened; // a page the game opens (-1: none), then
+        int delta;  // the arrow pressed (0: none)
+        int shown;
+        int maxPage;
+        bool nextRed;
+    } steps[] = {
+        {3, 0, 3, 3, false},
+        {59, 0, 59, 3, false},
+        {-1, -1, 3, 3, true},
+        {-1, -1, 2, 3, true},
+        {-1, 1, 3, 3, true},
+        {-1, 1, 59, 3, false},
+        {-1, 1, 59, 3, false}, // the last opened: it stays
+        {2, 0, 2, 3, true},
+        {-1, 1, 3, 3, false},
+        {-1, 1, 3, 3, false},
+        // Off the road again, then the road's pages opened anew from an
+        // earlier one (the area page, then the run's): the furthest goes on.
+        {59, 0, 59, 3, false},
+        {2, 0, 2, 3, true},
+        {3, 0, 3, 3, false},
+        {4, 0, 4, 4, false},
+    };
+    for (const Step& st : steps)
+    {
+        SCOPED_TRACE("opened " + std::to_string(st.opened) + " then " + std::to_string(st.delta));
+        if (st.opened >= 0)
+            pager->ShowPage(st.opened);
+        if (st.delta != 0)
+            pager->StepPage(st.delta);
+        EXPECT_EQ(pager->currentPage, st.shown);
+        EXPECT_EQ(pager->maxPage, st.maxPage);
+        EXPECT_EQ(Red(next), st.nextRed);
+    }
+    pager->ShowPage(59);
+    EXPECT_EQ(U(pager->bodyText->GetText()), "T216L0\nOff the road" + kEnd);
+}
+
+// The notice says why the page does not turn, then gives the band back to
+// the page by itself: three real seconds on (180 frames of 1/60 s), so a
+// player who does not tap it still reads the page's words again, at any
+// game speed and with the game paused.
+TEST_F(Guide, TheWaitsNoticeGivesTheBandBackToItsPageByItself)
+{
+    Ref<MasterTables::TextList> top = (*GameState::masterData->GetTexts())[26];
+    top->set_Item(0, S("Top|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20|21|waits for its step|23"));
+    Ref<OrvexEngine::GameObject> notice = Make("Guide Waits Notice");
+    notice->get_transform()->SetParent(window->get_transform(), false);
+    pager->waitsNotice = notice;
+    pager->waitsText = Make("Guide Waits Text")->AddComponent<OrvexEngine::UI::UIText>();
+    pager->waitsText->get_transform()->SetParent(notice->get_transform(), false);
+    Ref<OrvexEngine::GameObject> page = pager->bodyText->get_gameObject();
+    system->popupWindow = pager;
+    Save()->storyStep = 11;
+    for (const float speed : {1.0f, 3.0f, 0.0f})
+    {
+        SCOPED_TRACE("time scale " + std::to_string(speed));
+        fieldtest::TimeScale() = speed;
+        pager->ShowPage(2);
+        pager->StepPage(1);
+        ASSERT_TRUE(notice->get_activeSelf());
+        auto frames = [&](int n)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                Frame();
+                pager->LateUpdate();
+            }
+        };
+        frames(174); // 2.9 s
+        EXPECT_TRUE(notice->get_activeSelf());
+        EXPECT_FALSE(page->get_activeSelf());
+        frames(12); // 3.1 s
+        EXPECT_FALSE(notice->get_activeSelf());
+        EXPECT_TRUE(page->get_activeSelf());
+        EXPECT_EQ(pager->currentPage, 2);
+    }
+    fieldtest::TimeScale() = 1.0f;
 }
 
 TEST_F(Guide, AfterTheCloseNothingShows)

@@ -26,6 +26,10 @@ double s_GameTime = 0;
 int s_Sounds = 0;
 std::vector<OrvexEngine::AudioSource*> s_SourcesPlayed;
 
+float UnscaledDeltaTimeStandIn()
+{
+    return s_DeltaTime;
+}
 float DeltaTimeStandIn()
 {
     return s_DeltaTime * s_TimeScale;
@@ -157,6 +161,7 @@ void RegisterStandIns()
 {
     auto add = [](const char* name, auto fn) { zaltro::AddInternalCall(name, reinterpret_cast<void*>(fn)); };
     add("OrvexEngine.Time::get_deltaTime", &DeltaTimeStandIn);
+    add("OrvexEngine.Time::get_unscaledDeltaTime", &UnscaledDeltaTimeStandIn);
     add("OrvexEngine.Time::get_time", &TimeStandIn);
     add("OrvexEngine.Time::get_timeScale", &TimeScaleStandIn);
     add("OrvexEngine.Time::set_timeScale", &SetTimeScaleStandIn);

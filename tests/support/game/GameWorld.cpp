@@ -274,6 +274,7 @@ std::vector<int>& EventsBegun()
 void TestPager::ShowPage(int32_t index)
 {
     PopupsShown().push_back(index);
+    currentPage = index;
 }
 void TestStoryPlayer::Begin(int32_t id)
 {

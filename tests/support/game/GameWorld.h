@@ -77,7 +77,8 @@ void RegisterStandIns();
 Ref<System::String> S(const char* utf8);
 std::string U(const Ref<System::String>& text);
 
-// The guide window of the tests: it records the pop-ups shown.
+// The guide window of the tests: it records the pop-ups shown, and holds the
+// last one as the page shown, as the guide window does.
 class TestPager final : public GuidePager
 {
     ZALTRO_DECLARE(TestPager)

@@ -65,9 +65,10 @@ GuideBox SceneGuideBox()
 {
     return SceneTextBox("Game.json", "Guide Text");
 }
-// The guide's pages are the first 35 rows of the labels (the rest are the
-// tips of the loading screen); its heading is row 216 of the texts.
-constexpr int kPages = 35;
+// The guide's pages are the first 35 rows of the labels (then the tips of
+// the battle view, 35 to 58) and row 59, the page after a guided run that
+// ended short; its heading is row 216 of the texts.
+constexpr int kPages = 35, kRunAgainPage = 59;
 constexpr int kHeadingRow = 216;
 
 // The page as the guide shows it: the heading, a line break, then the
@@ -329,7 +330,7 @@ TEST(GuidePages, EveryPageOfEveryLanguageKeepsInsideTheGuidesBox)
     const masterdb::Table* texts = Find(tables, "texts");
     ASSERT_NE(labels, nullptr);
     ASSERT_NE(texts, nullptr);
-    ASSERT_GE(labels->rows.size(), size_t(kPages));
+    ASSERT_GT(labels->rows.size(), size_t(kRunAgainPage));
     ASSERT_GT(texts->rows.size(), size_t(kHeadingRow));
     const GuideBox box = SceneGuideBox();
     ASSERT_GT(box.width, 0.f);
@@ -341,7 +342,11 @@ TEST(GuidePages, EveryPageOfEveryLanguageKeepsInsideTheGuidesBox)
     ASSERT_TRUE(fonttest::MakeDynamicFont(font, texture, 16));
     NativeTextGenerator generator;
     int checked = 0;
+    std::vector<int> pages;
     for (int p = 0; p < kPages; ++p)
+        pages.push_back(p);
+    pages.push_back(kRunAgainPage);
+    for (const int p : pages)
         for (size_t language = 1; language <= 4; ++language)
         {
             ASSERT_LT(language, labels->rows[size_t(p)].size());
@@ -373,7 +378,7 @@ TEST(GuidePages, EveryPageOfEveryLanguageKeepsInsideTheGuidesBox)
             EXPECT_NE(shown.back(), u"\u25bc") << "page " << p << ", language " << language << ": the mark alone";
             ++checked;
         }
-    EXPECT_EQ(checked, kPages * 4);
+    EXPECT_EQ(checked, (kPages + 1) * 4);
 }
 
 TEST(GuidePages, EveryBalloonOfEveryLanguageWrapsBetweenWordsInsideTheBalloon)

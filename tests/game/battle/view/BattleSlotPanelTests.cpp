@@ -33,6 +33,13 @@ using IntList = System::Collections::Generic::List<int32_t>;
 class SlotPanel : public StageFixture
 {
 protected:
+    // The last of the tips (row 58) beside the small tables' own rows; the
+    // table's last row (59) is a guide page, not a tip.
+    void AddMasterRows(std::vector<masterdb::Table>& tables) override
+    {
+        StageFixture::AddMasterRows(tables);
+        gametest::FindTable(tables, "labels")->rows.push_back({"58", "labels-58-a", "labels-58-b"});
+    }
     void SetUp() override
     {
         StageFixture::SetUp();
