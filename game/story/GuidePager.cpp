@@ -117,8 +117,10 @@ void GuidePager::ShowPageAt(int32_t page, bool paged)
     // last one waited.
     HideWaitsNotice();
     const int32_t language = GameState::languageIndex;
-    Ref<MasterTables::Table> pages = GameState::masterData->GetRows59();
-    Ref<String> source = (*(*pages)[page])[language];
+    // The page off the road's numbering has its words in text 26 (the
+    // labels' 59 rows are the road's pages and the battle view's tips).
+    Ref<String> source = offRoad ? GameState::TextPart(TextIds::kTopLevel, TextIds::kGuideRunAgainWords)
+                                 : (*(*GameState::masterData->GetRows59())[page])[language];
     bodyText->SetText(Format(GameState::gameSystem->GetText(TextIds::kGuideTitle), source));
     UpdateButtons();
 }

@@ -1508,8 +1508,9 @@ for _k, _page in enumerate(BATTLE_PAGES):
 # After the tips: the page a guided run that ended before the third win
 # (lost, or turned back) leads on with: the gate, a blade under the gate
 # window's Status if the worker holds none, and Set out again.
-RUN_AGAIN_PAGE = 59
-GUIDE_PAGES[RUN_AGAIN_PAGE] = [
+# The labels hold 59 rows (the pages and the tips), so this page's words
+# are text 26's part 62; the pager opens it as page 59.
+RUN_AGAIN_PAGE = [
     "The run ended before its third win. Tap the " + R % "gate" + ", give your worker a blade under " +
     R % "Status" + " if it has none, then tap " + R % "Set out" + ".",
     "La course a pris fin avant la troisième victoire. Touchez la " + R % "porte" + ", équipez une lame sous " +
@@ -1519,6 +1520,7 @@ GUIDE_PAGES[RUN_AGAIN_PAGE] = [
     "La carrera acabó antes de la tercera victoria. Toca la " + R % "puerta" + ", equipa una hoja en " +
     R % "Estado" + " si no tiene y luego " + R % "Partir" + ".",
 ]
+set_top_level_part(62, RUN_AGAIN_PAGE)
 TIPS = [
     ["Stronger gear means shorter battles.", "Bien équipé, on gagne plus vite.", "Gute Ausrüstung kürzt Kämpfe ab.",
      "Mejor equipo acorta las batallas."],
@@ -1533,8 +1535,8 @@ TIPS = [
 
 def labels():
     rows = []
-    for i in range(RUN_AGAIN_PAGE + 1):
-        if i < 35 or i == RUN_AGAIN_PAGE:
+    for i in range(59):
+        if i < 35:
             texts = GUIDE_PAGES.get(i) or ["Keep building: the workshop grows with you.",
                                            "Continuez : l'atelier grandit avec vous.",
                                            "Bau weiter: die Werkstatt wächst mit dir.",

@@ -6,7 +6,7 @@ const MasterTables::Shape MasterTables::kShapes[16] = {
     {"items", &MasterTables::rows1130, 1130},    {"traits", &MasterTables::rows528, 528},
     {"texts", &MasterTables::texts, 370},        {"statuses", &MasterTables::rows35, 35},
     {"opening", &MasterTables::rows18, 18},      {"units", &MasterTables::rows278, 278},
-    {"characters", &MasterTables::rows164, 164}, {"labels", &MasterTables::rows59, 60},
+    {"characters", &MasterTables::rows164, 164}, {"labels", &MasterTables::rows59, 59},
     {"upgrades", &MasterTables::rows22, 22},     {"offers", &MasterTables::rows8, 8},
     {"prefixes", &MasterTables::rows54, 54},     {"entries", &MasterTables::rows309, 309},
     {"hazards", &MasterTables::rows33, 33},      {"events", &MasterTables::rows69, 69},

@@ -138,6 +138,8 @@ inline constexpr int32_t kGuideNotLitYet = 40;
 inline constexpr int32_t kSellingAfterGuide = 60;
 // Text 26's part 61: the guide's closing word past its last page.
 inline constexpr int32_t kGuideClosingWord = 61;
+// Text 26's part 62: the guide's page after a guided run ended short.
+inline constexpr int32_t kGuideRunAgainWords = 62;
 // A battle's meeting line with a foe: the words between text 67 (" meets ")
 // and the foe's name, and what the line opens with (Spanish "¡").
 inline constexpr int32_t kMeetsAFoe = 41;

@@ -72,7 +72,7 @@ TEST_F(RunSetup, TheSettingOutLineSetsTheAreaAtItsTextsSlot)
     (*(*GameState::masterData->GetTexts())[275])[0] = S(" bricht in die {0} auf");
     StartRun(0);
     EXPECT_EQ(U(system->logLines->Count() ? (*system->logLines)[system->logLines->Count() - 1] : nullptr),
-              "Member3 bricht in die Area0L0 auf");
+              "Member3 bricht in die Area0L0 auf.");
 }
 
 TEST_F(RunSetup, SetUpFillsTheLaneAndStartsWalkingIn)

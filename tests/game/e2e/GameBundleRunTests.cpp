@@ -192,9 +192,11 @@ TEST(GameBundleRun, AFirstGameGoesFromTheTitleThroughTheNewGameToTheGameScene)
     EXPECT_GT(name.Count(270, 115, 100, 200, 69, 51, 38), 15000);
     EXPECT_GT(name.Count(420, 515, 490, 54, 245, 235, 209), 20000);
     // The new game's generated art in the palette's colours (tools/artgen/
-    // STYLE.md): the starry backdrop either side of the panel (a dither of
-    // plum #4a3052 and navy #28427e under gold #ecc44c and ice #a8deec
-    // stars); the two portrait buttons (the boxes from (470, 230) and (735,
+    // STYLE.md): the backdrop either side of the panel, the town at night
+    // (its sky a dither of plum #4a3052 and navy #28427e under gold #ecc44c
+    // and ice #a8deec stars over the houses, which take the sides' lower
+    // part: the sky keeps well over half of each 260 x 750 side, 97,500
+    // pixels); the two portrait buttons (the boxes from (470, 230) and (735,
     // 230), their frames included): skin sand #f6d6aa with the ink #1a1624
     // outline, the first in blue clothes (sky #4e8ece), the second with red
     // hair (brick #943a3c) in green (leaf #549648). Every pixel of these
@@ -204,10 +206,11 @@ TEST(GameBundleRun, AFirstGameGoesFromTheTitleThroughTheNewGameToTheGameScene)
         EXPECT_EQ(OffPalette(name, 1070, 0, 264, 750), 0);
         for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1070, 0}})
         {
-            EXPECT_GT(name.Count(x, y, 260, 750, 0x4a, 0x30, 0x52, 3), 50000) << x;
-            EXPECT_GT(name.Count(x, y, 260, 750, 0x28, 0x42, 0x7e, 3), 50000) << x;
-            EXPECT_GT(name.Count(x, y, 260, 750, 0xec, 0xc4, 0x4c, 3), 500) << x;
-            EXPECT_GT(name.Count(x, y, 260, 750, 0xa8, 0xde, 0xec, 3), 500) << x;
+            EXPECT_GT(name.Count(x, y, 260, 750, 0x4a, 0x30, 0x52, 3) + name.Count(x, y, 260, 750, 0x28, 0x42, 0x7e, 3),
+                      97500)
+                << x;
+            EXPECT_GT(name.Count(x, y, 260, 750, 0xec, 0xc4, 0x4c, 3), 100) << x;
+            EXPECT_GT(name.Count(x, y, 260, 750, 0xa8, 0xde, 0xec, 3), 100) << x;
         }
         EXPECT_EQ(OffPalette(name, 470, 230, 130, 130), 0);
         EXPECT_EQ(OffPalette(name, 735, 230, 125, 130), 0);
@@ -235,16 +238,18 @@ TEST(GameBundleRun, AFirstGameGoesFromTheTitleThroughTheNewGameToTheGameScene)
         // Under both pages nothing of the opening's companion shows: it
         // waits wholly behind the panels (its feet at 122 from the bottom,
         // the panels' lower edge at 110), so the strip below the panels'
-        // middle (x 560 to 774, 60 rows from 50) is all backdrop, its four
-        // colours: 214 x 60 = 12840 pixels.
-        for (const Picture* page : {&name, &companion})
-        {
-            int backdrop = 0;
-            for (const auto& [r, g, b] : {std::array{0x4a, 0x30, 0x52}, std::array{0x28, 0x42, 0x7e},
-                                          std::array{0xec, 0xc4, 0x4c}, std::array{0xa8, 0xde, 0xec}})
-                backdrop += page->Count(560, 50, 214, 60, r, g, b, 3);
-            EXPECT_EQ(backdrop, 12840) << (page == &name ? "the name page" : "the companion page");
-        }
+        // middle (x 560 to 774, 60 rows from 50) is the backdrop alone: the
+        // same on both pages, pixel for pixel, and all in the palette.
+        EXPECT_EQ(OffPalette(name, 560, 50, 214, 60), 0);
+        int differ = 0;
+        for (int y = 50; y < 110; ++y)
+            for (int x = 560; x < 774; ++x)
+            {
+                const size_t at = (size_t(name.height - 1 - y) * size_t(name.width) + size_t(x)) * 4;
+                differ += name.rgba[at] != companion.rgba[at] || name.rgba[at + 1] != companion.rgba[at + 1] ||
+                          name.rgba[at + 2] != companion.rgba[at + 2];
+            }
+        EXPECT_EQ(differ, 0);
         // Frame 521, the opening's first step: the companion stands at its
         // start over the backdrop (the backdrop sorts below the figures in
         // its plane), its 72 x 96 box from (631, 122) outlined in ink.

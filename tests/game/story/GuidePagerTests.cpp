@@ -50,19 +50,19 @@ protected:
         for (int id = 4; id < 33; ++id)
             labels->rows.push_back({std::to_string(id), "", "", "", ""});
         labels->rows.push_back({"33", "Great task done", "Fait", "x", "x"});
-        // The page off the road's numbering (after the tips).
-        for (int id = 34; id < 59; ++id)
-            labels->rows.push_back({std::to_string(id), "", "", "", ""});
-        labels->rows.push_back({"59", "Off the road", "Hors", "x", "x"});
+        // The page off the road's numbering, 59, past the labels' rows:
+        // its words are text 26's part 62 (below).
     }
     void SetUp() override
     {
         StageFixture::SetUp();
-        // The closing word: text 26's part 61 (parts 0 to 60 empty).
+        // The closing word: text 26's part 61 (parts 0 to 60 empty), then
+        // the words of the page off the road's numbering.
         std::string top;
         for (int part = 0; part < 61; ++part)
             top += "|";
-        (*GameState::masterData->GetTexts())[26]->set_Item(0, System::String::FromUtf8(top + "The guide is done|62"));
+        (*GameState::masterData->GetTexts())[26]->set_Item(
+            0, System::String::FromUtf8(top + "The guide is done|Off the road|63"));
         Ref<OrvexEngine::GameObject> core = Make("Core");
         system = core->AddComponent<GameSystem>();
         system->set_enabled(false);

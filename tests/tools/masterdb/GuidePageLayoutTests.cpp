@@ -66,9 +66,10 @@ GuideBox SceneGuideBox()
     return SceneTextBox("Game.json", "Guide Text");
 }
 // The guide's pages are the first 35 rows of the labels (then the tips of
-// the battle view, 35 to 58) and row 59, the page after a guided run that
-// ended short; its heading is row 216 of the texts.
-constexpr int kPages = 35, kRunAgainPage = 59;
+// the battle view, 35 to 58) and the page after a guided run that ended
+// short, whose words are part 62 of text 26 (the labels hold 59 rows); its
+// heading is row 216 of the texts.
+constexpr int kPages = 35, kRunAgainPage = 59, kTopLevelRow = 26, kRunAgainPart = 62;
 constexpr int kHeadingRow = 216;
 
 // The page as the guide shows it: the heading, a line break, then the
@@ -330,7 +331,7 @@ TEST(GuidePages, EveryPageOfEveryLanguageKeepsInsideTheGuidesBox)
     const masterdb::Table* texts = Find(tables, "texts");
     ASSERT_NE(labels, nullptr);
     ASSERT_NE(texts, nullptr);
-    ASSERT_GT(labels->rows.size(), size_t(kRunAgainPage));
+    ASSERT_GE(labels->rows.size(), size_t(kPages));
     ASSERT_GT(texts->rows.size(), size_t(kHeadingRow));
     const GuideBox box = SceneGuideBox();
     ASSERT_GT(box.width, 0.f);
@@ -349,8 +350,24 @@ TEST(GuidePages, EveryPageOfEveryLanguageKeepsInsideTheGuidesBox)
     for (const int p : pages)
         for (size_t language = 1; language <= 4; ++language)
         {
-            ASSERT_LT(language, labels->rows[size_t(p)].size());
-            const std::string text = GuideText(texts->rows[kHeadingRow][language], labels->rows[size_t(p)][language]);
+            std::string words;
+            if (p == kRunAgainPage)
+            {
+                // Part 62 of text 26: its 62nd '|' opens it.
+                const std::string& all = texts->rows[kTopLevelRow][language];
+                size_t from = 0;
+                for (int part = 0; part < kRunAgainPart && from != std::string::npos; ++part)
+                    from = all.find('|', from) == std::string::npos ? std::string::npos : all.find('|', from) + 1;
+                ASSERT_NE(from, std::string::npos) << "text 26 has no part 62";
+                words = all.substr(from, all.find('|', from) - from);
+                ASSERT_FALSE(words.empty());
+            }
+            else
+            {
+                ASSERT_LT(language, labels->rows[size_t(p)].size());
+                words = labels->rows[size_t(p)][language];
+            }
+            const std::string text = GuideText(texts->rows[kHeadingRow][language], words);
             TextGenerationSettings s;
             s.font = &font;
             s.fontSize = box.size;
