@@ -18,6 +18,7 @@
 #include "engine/particles/ParticleModuleSet.h"
 #include "engine/particles/ParticleStorage.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 
 namespace
 {
@@ -64,7 +65,7 @@ float ParticleMaximumDeltaTime()
     return h.maximumParticleDeltaTime ? h.maximumParticleDeltaTime() : 0.03f;
 }
 
-ParticleManager::ParticleManager() : m_Systems(kMemParticles)
+ParticleManager::ParticleManager() : m_Systems(kMemParticles), m_GeometryHolders(kMemParticles)
 {
     m_Systems.reserve(32);
     m_SeedRandom.Seed(uint32_t(std::time(nullptr)));
@@ -72,6 +73,7 @@ ParticleManager::ParticleManager() : m_Systems(kMemParticles)
 
 ParticleManager::~ParticleManager()
 {
+    ReleaseFrameGeometry();
     if (m_TransformSystem >= 0)
         GetTransformChangeDispatch().UnregisterSystem(m_TransformSystem);
 }
@@ -144,6 +146,32 @@ void ParticleManager::FinishGeometryWork()
     }
     WaitForJobTicket(m_GeometryWork[0]);
     WaitForJobTicket(m_GeometryWork[1]);
+}
+
+void ParticleManager::SetHoldsFrameGeometry(ParticleSystemRenderer& renderer, bool holds)
+{
+    const int32_t i = renderer.GetGeometryHolderIndex();
+    const bool listed = i >= 0 && size_t(i) < m_GeometryHolders.size() && m_GeometryHolders[size_t(i)] == &renderer;
+    if (holds == listed)
+        return;
+    if (holds)
+    {
+        m_GeometryHolders.push_back(&renderer);
+        renderer.SetGeometryHolderIndex(int32_t(m_GeometryHolders.size() - 1));
+        return;
+    }
+    ParticleSystemRenderer* last = m_GeometryHolders.back();
+    m_GeometryHolders[size_t(i)] = last;
+    last->SetGeometryHolderIndex(i);
+    m_GeometryHolders.pop_back();
+    renderer.SetGeometryHolderIndex(-1);
+}
+
+void ParticleManager::ReleaseFrameGeometry()
+{
+    // Each release takes the renderer off the list.
+    while (!m_GeometryHolders.empty())
+        m_GeometryHolders.back()->SetFrameGeometry(nullptr);
 }
 
 int32_t ParticleManager::TransformChangeSystem()
@@ -428,6 +456,8 @@ void ParticleSystemsBeginUpdate()
     MarkSubEmitters(manager);
     AssignRaycastBudgets(manager);
     manager.FinishGeometryWork();
+    // The last frame's cameras have drawn: what they scheduled goes now.
+    manager.ReleaseFrameGeometry();
     // Roots first; each root's sub-emitters after it, a target reached at two
     // depths only at the deeper one.
     dynamic_array<ParticleSystem*> roots(kMemTempAlloc);

@@ -10,6 +10,7 @@
 #include "engine/particles/ParticleRandom.h"
 
 class ParticleSystem;
+class ParticleSystemRenderer;
 struct ParticleSystemSettings;
 
 class ParticleManager
@@ -37,6 +38,13 @@ public:
     void SetGeometryFence(int which, uint32_t fence) { m_GeometryFences[which & 1] = fence; }
     uint32_t GetGeometryFence(int which) const { return m_GeometryFences[which & 1]; }
     void FinishGeometryWork();
+    // The renderers that hold geometry a camera scheduled for them. It is
+    // that frame's: the next update takes it back from all of them, so a
+    // renderer no camera culls again (stopped, emptied, moved out of view,
+    // disabled) does not keep its block of job memory for frame after frame.
+    void SetHoldsFrameGeometry(ParticleSystemRenderer& renderer, bool holds);
+    void ReleaseFrameGeometry();
+    size_t FrameGeometryHolderCount() const { return m_GeometryHolders.size(); }
     // Main-thread completion: bounds and visibility to the renderer.
     void HandToRenderer(ParticleSystem& system);
 
@@ -51,6 +59,7 @@ public:
 
 private:
     dynamic_array<ParticleSystem*> m_Systems;
+    dynamic_array<ParticleSystemRenderer*> m_GeometryHolders;
     XorShiftRandom m_SeedRandom;
     float m_DeltaTime = 1.0f;
     float m_UnscaledDeltaTime = 1.0f;

@@ -181,6 +181,8 @@ void ParticleSystemRenderer::SetFrameGeometry(ParticleGeometryJobData* job)
         return;
     ReleaseParticleGeometryJob(m_FrameGeometry);
     m_FrameGeometry = job;
+    if (ParticleManager* manager = job ? &GetParticleManager() : GetParticleManagerPtr())
+        manager->SetHoldsFrameGeometry(*this, job != nullptr);
 }
 
 void ParticleSystemRenderer::ResetSettings()

@@ -139,9 +139,13 @@ public:
     void OnMeshDeleted(const Mesh* mesh);
     // The geometry scheduled for the camera that culled the renderer last
     // (null: none), which its render nodes draw; the renderer holds one
-    // reference, given up when the next camera's replaces it.
+    // reference, given up when the next camera's replaces it or, at the
+    // latest, by the next frame's particle update (ParticleManager).
     ParticleGeometryJobData* GetFrameGeometry() const { return m_FrameGeometry; }
     void SetFrameGeometry(ParticleGeometryJobData* job);
+    // The renderer's place in the manager's list of geometry holders (-1: none).
+    int32_t GetGeometryHolderIndex() const { return m_GeometryHolderIndex; }
+    void SetGeometryHolderIndex(int32_t index) { m_GeometryHolderIndex = index; }
 
     static void InitializeClass();
     static void StartModule();
@@ -168,6 +172,7 @@ private:
     float m_LargestMeshExtent = 0.0f;
     AABB m_WorldBounds{{0, 0, 0}, {0, 0, 0}};
     ParticleGeometryJobData* m_FrameGeometry = nullptr;
+    int32_t m_GeometryHolderIndex = -1;
 };
 
 // The streams an old stored mask stands for (bits 0 to 13), ending with the marker.

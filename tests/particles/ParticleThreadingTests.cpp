@@ -233,12 +233,59 @@ TEST(ParticleThreading, TheNextUpdateWaitsForTheCamerasGeometryJobsAndTheirFence
     EXPECT_EQ(GetParticleManager().GetGeometryFence(0), 41u);
     EXPECT_EQ(GetParticleManager().GetGeometryFence(1), 0u);
 
+    const JobTicket ticket = job->ticket;
     ParticleSystemsBeginUpdate();
     EXPECT_EQ(device->waited, (std::vector<uint32_t>{41u}));
-    EXPECT_TRUE(IsJobTicketComplete(job->ticket));
+    EXPECT_TRUE(IsJobTicketComplete(ticket));
     EXPECT_EQ(GetParticleManager().GetGeometryFence(0), 0u);
+    // The camera has drawn: the update takes the geometry back.
+    EXPECT_EQ(renderer->GetFrameGeometry(), nullptr);
     h.ps().SyncJobs();
-    renderer->SetFrameGeometry(nullptr);
+    SetThreadGfxDevice(nullptr);
+    DeleteWithLabel(device, kMemGfxDevice);
+}
+
+// The manager lists the renderers that hold a camera's geometry until the
+// next update takes it back; a renderer destroyed before that leaves the list
+// with its geometry, and a second camera's geometry replaces the first's
+// without listing the renderer twice.
+TEST(ParticleThreading, ARendererDestroyedBeforeTheNextUpdateLeavesTheHoldersOfGeometry)
+{
+    TestClock().maximum = 1.0f;
+    SystemHolder kept, gone;
+    std::vector<ParticleSystemRenderer*> renderers;
+    for (SystemHolder* h : {&kept, &gone})
+    {
+        MakePlain(h->ps());
+        CoreString error;
+        renderers.push_back(static_cast<ParticleSystemRenderer*>(
+            AddComponent(h->go(), &ParticleSystemRenderer::s_TypeRecord, nullptr, &error)));
+        ASSERT_NE(renderers.back(), nullptr) << error.c_str();
+        h->ps().Play();
+        h->ps().Update(0, 0, 1.0f);
+        h->ps().CompleteUpdate();
+    }
+    FenceDevice* device = NewWithLabel(FenceDevice, kMemGfxDevice);
+    SetThreadGfxDevice(device);
+    ParticleManager& manager = GetParticleManager();
+    const size_t listedBefore = manager.FrameGeometryHolderCount();
+    const int64_t blocksBefore = MemoryManagerInstance().GetLabelStatistics(kMemTempJobAlloc).count;
+    BaseRenderer* both[2] = {renderers[0], renderers[1]};
+    for (int camera = 0; camera < 2; ++camera)
+    {
+        ScheduleParticleGeometryJobs(both, 2, nullptr, Matrix4x4f::identity);
+        ASSERT_NE(renderers[0]->GetFrameGeometry(), nullptr);
+        ASSERT_NE(renderers[1]->GetFrameGeometry(), nullptr);
+        EXPECT_EQ(manager.FrameGeometryHolderCount(), listedBefore + 2) << "camera " << camera;
+    }
+    // Taken off the list as it goes: the update below reaches only the kept one.
+    DestroyObjectWithChecks(renderers[1]);
+    EXPECT_EQ(manager.FrameGeometryHolderCount(), listedBefore + 1);
+    ParticleSystemsBeginUpdate();
+    EXPECT_EQ(renderers[0]->GetFrameGeometry(), nullptr);
+    EXPECT_EQ(manager.FrameGeometryHolderCount(), listedBefore);
+    ParticleSystemsEndUpdate();
+    EXPECT_EQ(MemoryManagerInstance().GetLabelStatistics(kMemTempJobAlloc).count, blocksBefore);
     SetThreadGfxDevice(nullptr);
     DeleteWithLabel(device, kMemGfxDevice);
 }

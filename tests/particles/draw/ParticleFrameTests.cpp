@@ -17,6 +17,7 @@
 #include "engine/camera/CameraModule.h"
 #include "engine/camera/renderloops/ForwardRenderLoop.h"
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
@@ -44,6 +45,7 @@
 #include "tests/shaders/materials/MaterialTestSupport.h"
 #include "tests/support/BuildTreePath.h"
 #include "tests/support/FrameTestFixture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tools/datagen/DataBuilder.h"
 #include "tools/datagen/ShaderSource.h"
@@ -296,6 +298,63 @@ TEST_F(ParticleFrameTest, TheCamerasSystemsShareOneChunkEachFromItsOwnFirstVerte
     EXPECT_EQ(info->stride, 36u);
     EXPECT_EQ(info->vertexCount, 112u);
     EXPECT_EQ(info->indexCount, 120u);
+}
+
+// The geometry a camera scheduled for a renderer is job memory of that frame.
+// A renderer that no camera culls again (its system stopped and emptied, its
+// emitter carried out of view, its object switched off) gives it back with
+// the next frame's particle update all the same: after five frames of the
+// player's order (particle update, cameras, allocator maintenance) the job
+// memory is what it was before the system was drawn, and the allocator has
+// not reported blocks more than four frames old.
+TEST_F(ParticleFrameTest, GeometryOfARendererNoCameraCullsAgainGoesWithTheNextUpdate)
+{
+    const struct
+    {
+        const char* name;
+        void (*change)(ParticleSystem&);
+    } cases[] = {
+        {"stopped and emptied", [](ParticleSystem& ps) { ps.Stop(0); }},
+        // 64 pixels over 10 units: x = 100 is far right of the view.
+        {"carried out of view",
+         [](ParticleSystem& ps) {
+             ps.GetGameObject().GetTransformPtr()->SetPosition({100, 0, 0});
+         }},
+        {"switched off", [](ParticleSystem& ps) { ps.GetGameObject().Deactivate(); }},
+    };
+    auto liveJobBlocks = [] { return MemoryManagerInstance().GetLabelStatistics(kMemTempJobAlloc).count; };
+    // Frames of 0.02 s: the update moves the renderer's bounds with the emitter.
+    ParticleHostServices& host = GetParticleHostServices();
+    const ParticleHostServices saved = host;
+    host.deltaTime = host.unscaledDeltaTime = [] { return 0.02f; };
+    // Blocks older tests left behind (none are expected) are reported here,
+    // before the capture below, not taken for this test's.
+    for (int frame = 0; frame <= 4; ++frame)
+        MemoryManagerInstance().FrameMaintenance(false);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem& ps = MakeSystem({2, 0, 0}, kParticleRenderBillboard);
+        auto* renderer = ps.GetGameObject().QueryComponent<ParticleSystemRenderer>();
+        const int64_t before = liveJobBlocks();
+        EXPECT_GE(Pixel(RenderFrame(), 44, 32)[0], 250);
+        ASSERT_NE(renderer->GetFrameGeometry(), nullptr);
+        EXPECT_GT(liveJobBlocks(), before);
+        MemoryManagerInstance().FrameMaintenance(false);
+        c.change(ps);
+        LogCapture log;
+        for (int frame = 0; frame < 5; ++frame)
+        {
+            ParticleSystemsBeginUpdate();
+            ParticleSystemsEndUpdate();
+            EXPECT_LE(Pixel(RenderFrame(), 44, 32)[0], 5) << "frame " << frame;
+            MemoryManagerInstance().FrameMaintenance(false);
+        }
+        EXPECT_EQ(renderer->GetFrameGeometry(), nullptr);
+        EXPECT_EQ(liveJobBlocks(), before);
+        EXPECT_EQ(log.Take().find("more than 4 frames old"), std::string::npos) << log.Take();
+    }
+    host = saved;
 }
 
 // A mesh system and a billboard system in one chunk: the mesh's indices come
