@@ -9,7 +9,6 @@
 #include "Runtime/Nova/NovaBehaviour.h"
 #include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/ScriptingAPI.h"
-#include "core/objects/Component.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
 #include "engine/core/registration/RuntimeInitializeAndCleanup.h"
@@ -30,44 +29,19 @@
 #include "platform/managed/include/zaltro/api.h"
 #include "platform/uikit/Application.h"
 #include "tests/e2e/E2eSupport.h"
-#include "zaltro/register.h"
+#include "tests/scripts/ApplicationListener.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace appmessagetests
-{
-// What the script behaviour heard, in order.
-std::vector<std::string>& ScriptHeard()
-{
-    static std::vector<std::string> heard;
-    return heard;
-}
-
-class ApplicationListener : public OrvexEngine::NovaBehaviour
-{
-    ZALTRO_DECLARE(ApplicationListener)
-public:
-    void OnApplicationPause(bool paused) { ScriptHeard().push_back(paused ? "pause true" : "pause false"); }
-    void OnApplicationFocus(bool focused) { ScriptHeard().push_back(focused ? "focus true" : "focus false"); }
-    void OnApplicationQuit() { ScriptHeard().push_back("quit"); }
-};
-} // namespace appmessagetests
-
-ZALTRO_CLASS_NAMED(appmessagetests::ApplicationListener, "AppMessageTests", "ApplicationListener", "Assembly-Tests.dll",
-                   zaltro::TypeAttr::Public)
-{
-    c.Base<OrvexEngine::NovaBehaviour>();
-    c.Method<&appmessagetests::ApplicationListener::OnApplicationPause>("OnApplicationPause").Private();
-    c.Method<&appmessagetests::ApplicationListener::OnApplicationFocus>("OnApplicationFocus").Private();
-    c.Method<&appmessagetests::ApplicationListener::OnApplicationQuit>("OnApplicationQuit").Private();
-}
-
 namespace
 {
-using appmessagetests::ScriptHeard;
+std::vector<std::string>& ScriptHeard()
+{
+    return SampleScripts::ApplicationListener::Heard();
+}
 
 // A new run's store: the loaded state is dropped, the next use reads the file.
 void PlatPrefsReload()
@@ -179,7 +153,7 @@ TEST_F(ApplicationMessages, FocusPauseAndLowMemoryReachTheReceiverInsideFrames)
 TEST_F(ApplicationMessages, AScriptBehaviourHearsThePauseAndTheFocusWithTheirBool)
 {
     NovaScript* script = CreateObjectFromCode<NovaScript>();
-    script->Init(CoreString(), CoreString("ApplicationListener"), CoreString("AppMessageTests"),
+    script->Init(CoreString(), CoreString("ApplicationListener"), CoreString("SampleScripts"),
                  CoreString("Assembly-Tests.dll"), false);
     script->ResolveClass();
     auto* behaviour = static_cast<NovaBehaviour*>(Object::ProduceFromFactory(
