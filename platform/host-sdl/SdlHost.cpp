@@ -372,9 +372,30 @@ void SdlHost::pumpEvents()
             app.terminate();
             break;
         case SDL_WINDOWEVENT:
-            // The host's one window: its close is the user's quit.
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+            // The host's one window: its close is the user's quit; its focus
+            // is the application's activity (a phone's app resigns and comes
+            // back the same way), minimised it is in the background.
+            switch (e.window.event)
+            {
+            case SDL_WINDOWEVENT_CLOSE:
                 app.requestTerminate();
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                app.resignActive();
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                app.becomeActive();
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                app.enterBackground();
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                // Active again once the window has the focus.
+                app.enterForeground();
+                break;
+            default:
+                break;
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT && !m_Down)

@@ -1,10 +1,13 @@
 // The application messages on a started player, heard by a native receiver
-// (a handler on every transform): focus and pause around resign and
-// activation, low memory, the cancellable quit, and the order of the
-// shut-down with the registered clean-ups run in reverse.
+// (a handler on every transform) and by a script behaviour through its
+// methods of those names: focus and pause around resign and activation, low
+// memory, the cancellable quit, and the order of the shut-down with the
+// registered clean-ups run in reverse.
 #include "Classes/main.h"
 #include "Modules/Audio/Public/AudioHostServices.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Runtime/Nova/NovaBehaviour.h"
+#include "Runtime/Nova/NovaScript.h"
 #include "Runtime/Nova/ScriptingAPI.h"
 #include "engine/core/registration/EngineEventCallbacks.h"
 #include "engine/core/registration/GlobalCallbacks.h"
@@ -26,6 +29,7 @@
 #include "platform/managed/include/zaltro/api.h"
 #include "platform/uikit/Application.h"
 #include "tests/e2e/E2eSupport.h"
+#include "tests/scripts/ApplicationListener.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +38,11 @@
 
 namespace
 {
+std::vector<std::string>& ScriptHeard()
+{
+    return SampleScripts::ApplicationListener::Heard();
+}
+
 // A new run's store: the loaded state is dropped, the next use reads the file.
 void PlatPrefsReload()
 {
@@ -135,6 +144,36 @@ TEST_F(ApplicationMessages, FocusPauseAndLowMemoryReachTheReceiverInsideFrames)
     app.memoryWarning();
     EXPECT_EQ(s_LowMemory, 1);
     host->terminate();
+}
+
+// A script behaviour hears the same messages as its methods, each with its
+// bool: focus false at once on resign, pause true in the extra frame; on
+// activation focus true at once, pause false at the next frame; the quit at
+// the end.
+TEST_F(ApplicationMessages, AScriptBehaviourHearsThePauseAndTheFocusWithTheirBool)
+{
+    NovaScript* script = CreateObjectFromCode<NovaScript>();
+    script->Init(CoreString(), CoreString("ApplicationListener"), CoreString("SampleScripts"),
+                 CoreString("Assembly-Tests.dll"), false);
+    script->ResolveClass();
+    auto* behaviour = static_cast<NovaBehaviour*>(Object::ProduceFromFactory(
+        &Object::s_TypeRecord, &NovaBehaviour::s_TypeRecord, 0, kMemBaseObject, kCreateObjectDefault));
+    behaviour->Reset();
+    receiver->AddComponentInternal(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    behaviour->AwakeAfterLoad(kAwakeCreatedFromCode);
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    ScriptHeard().clear();
+
+    plat::ui::Application& app = plat::ui::Application::Shared();
+    app.resignActive();
+    EXPECT_EQ(ScriptHeard(), (std::vector<std::string>{"focus false", "pause true"}));
+    app.becomeActive();
+    host->runTicks(2);
+    EXPECT_EQ(ScriptHeard(), (std::vector<std::string>{"focus false", "pause true", "focus true", "pause false"}));
+    host->terminate();
+    EXPECT_EQ(ScriptHeard(),
+              (std::vector<std::string>{"focus false", "pause true", "focus true", "pause false", "quit"}));
 }
 
 TEST_F(ApplicationMessages, TheAudioPausesWithTheApplication)

@@ -4,10 +4,10 @@
 #include "engine/objects/TypeRegistry.h"
 #include "engine/player/input/InputManager.h"
 
-MessageDescriptor kOnApplicationPause("OnApplicationPause", 0, &kTypeRecordBool);
-MessageDescriptor kOnApplicationFocus("OnApplicationFocus", 0, &kTypeRecordBool);
-// Scripts hear the quit request as their method of that name: it is where
-// they may cancel it.
+// Scripts hear each of these as their method of that name: the pause and the
+// focus with their bool, the quit request where they may cancel it.
+MessageDescriptor kOnApplicationPause("OnApplicationPause", kMessageSendToScripts, &kTypeRecordBool);
+MessageDescriptor kOnApplicationFocus("OnApplicationFocus", kMessageSendToScripts, &kTypeRecordBool);
 MessageDescriptor kOnApplicationQuit("OnApplicationQuit", kMessageSendToScripts);
 
 namespace

@@ -230,7 +230,7 @@ ZALTRO_CLASS(PlatformServices, "", "Game.dll", zaltro::TypeAttr::Public)
     c.StaticField("Instance", &PlatformServices::Instance);
     c.Method<&PlatformServices::Setup>("Start").Private();
     c.Method<&PlatformServices::FrameUpdate>("Update").Private();
-    c.Method<&PlatformServices::ShutDown>("OnApplicationQuit").Private();
+    c.Method<&PlatformServices::ShutDown>("OnDestroy").Private();
     c.Method<&PlatformServices::Setup>("Setup");
     c.Method<&PlatformServices::ShareScreenshot>("ShareScreenshot");
     c.Method<&PlatformServices::ShowLeaderboards>("ShowLeaderboards");

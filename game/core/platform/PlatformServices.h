@@ -7,8 +7,10 @@
 // facade as `PlatformServices.Instance`, which the `ComponentHolder` on the
 // facade's object sets at start-up.
 //
-// Engine messages: Start runs `Setup`, Update runs `FrameUpdate`,
-// OnApplicationQuit runs `ShutDown`.
+// Engine messages: Start runs `Setup`, Update runs `FrameUpdate`, OnDestroy
+// runs `ShutDown`: the facade lives until the engine shuts down, so its
+// services end with it, and a quit the player takes back (the quit
+// question's Back) leaves them running.
 
 #include "System/Collections/Generic/List.h"
 #include "core/objects/Component.h"

@@ -149,5 +149,5 @@ ZALTRO_CLASS(SteamManager, "", "Game.dll", zaltro::TypeAttr::Public | zaltro::Ty
     c.Method<&SteamManager::Enable>("OnEnable").Private();
     c.Method<&SteamManager::FrameUpdate>("Update").Private();
     c.Method<&SteamManager::ShutDown>("OnDestroy").Private();
-    c.Method<&SteamManager::ShutDown>("OnApplicationQuit").Private();
+    c.Method<&SteamManager::OnGameQuit>("OnApplicationQuit").Private();
 }

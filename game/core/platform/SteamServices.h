@@ -6,7 +6,10 @@
 // with System.NotSupportedException, which the facade does not catch.
 //
 // Engine messages of the manager: OnEnable runs `Enable`, Update runs
-// `FrameUpdate`, OnDestroy and OnApplicationQuit run `ShutDown`.
+// `FrameUpdate`, OnDestroy runs `ShutDown` and OnApplicationQuit runs
+// `OnGameQuit`: the quit request shuts the client down only when the game
+// asked for it (its quit confirmed), not when the player may still take it
+// back; the manager's destruction at the engine's shut-down covers the rest.
 
 #include "System/Exception.h"
 #include "core/objects/Component.h"

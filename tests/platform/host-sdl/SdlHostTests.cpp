@@ -340,6 +340,87 @@ TEST(SdlHost, AWindowCloseAsksTheDelegateAndTheSystemsQuitDoesNot)
 
 namespace
 {
+// A delegate that records the application's life cycle as the window's focus
+// and minimising reach it; its display link sends one window event in each
+// of the ticks listed.
+struct Focusing
+{
+    std::vector<std::pair<int64_t, Uint8>> events;
+    std::vector<std::string> heard;
+    std::shared_ptr<ca::DisplayLink> link;
+};
+Focusing* g_Focusing = nullptr;
+
+class FocusingDelegate : public ui::ApplicationDelegate
+{
+public:
+    bool applicationDidFinishLaunching(ui::Application&) override
+    {
+        g_Focusing->link = ca::DisplayLink::Create(
+            [](ca::DisplayLink& l)
+            {
+                for (const auto& [tick, event] : g_Focusing->events)
+                    if (l.fires() == tick)
+                    {
+                        SDL_Event e{};
+                        e.type = SDL_WINDOWEVENT;
+                        e.window.event = event;
+                        SDL_PushEvent(&e);
+                    }
+            });
+        g_Focusing->link->addToRunLoop(ns::kRunLoopCommonModes);
+        return true;
+    }
+    void applicationWillResignActive(ui::Application&) override { g_Focusing->heard.push_back("resign"); }
+    void applicationDidEnterBackground(ui::Application&) override { g_Focusing->heard.push_back("background"); }
+    void applicationWillEnterForeground(ui::Application&) override { g_Focusing->heard.push_back("foreground"); }
+    void applicationDidBecomeActive(ui::Application&) override { g_Focusing->heard.push_back("active"); }
+    void applicationWillTerminate(ui::Application&) override { g_Focusing->link->invalidate(); }
+};
+} // namespace
+
+// The window's focus is the application's activity, as a phone's app resigns
+// and becomes active: focus lost resigns, focus gained becomes active again;
+// minimising sends the application to the background (resigning first) and
+// restoring brings it to the foreground, active again once the window has the
+// focus. A second focus gain changes nothing.
+TEST(SdlHost, TheWindowsFocusAndMinimisingAreTheApplicationsLifeCycle)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    ASSERT_TRUE(ui::RegisterDelegateClass<FocusingDelegate>("FocusingController"));
+    TempDir dir;
+    HostConfig cfg;
+    cfg.kind = HostKind::Windowed;
+    cfg.home = dir.path;
+    cfg.bundle = dir.path;
+    ASSERT_TRUE(DeviceProfile::Named("iPhone3,1", &cfg.device));
+    cfg.frames = 14;
+    Focusing focusing;
+    focusing.events = {{2, SDL_WINDOWEVENT_FOCUS_LOST},   {4, SDL_WINDOWEVENT_FOCUS_GAINED},
+                       {6, SDL_WINDOWEVENT_FOCUS_GAINED}, {8, SDL_WINDOWEVENT_MINIMIZED},
+                       {10, SDL_WINDOWEVENT_RESTORED},    {12, SDL_WINDOWEVENT_FOCUS_GAINED}};
+    g_Focusing = &focusing;
+    {
+        host::SdlHost host(cfg);
+        std::string error;
+        ASSERT_TRUE(host.open(&error)) << error;
+        ui::SetApplicationRunner([&] { return host.run(); });
+        EXPECT_EQ(ui::UIApplicationMain(0, nullptr, nullptr, "FocusingController"), 0);
+        ui::SetApplicationRunner(nullptr);
+        focusing.link.reset();
+        ui::Application::Shared().reset();
+    }
+    g_Focusing = nullptr;
+    // The launch becomes active first.
+    const std::vector<std::string> expected = {"active",     "resign",     "active", "resign",
+                                               "background", "foreground", "active"};
+    EXPECT_EQ(focusing.heard, expected);
+}
+
+namespace
+{
 // A name field that edits from launch; the display link types at it as a
 // person at the window's keyboard would, and types once more after return
 // ended the editing.

@@ -142,10 +142,12 @@ protected:
     }
     void TearDown() override
     {
+        // The world's objects go first: a facade's destruction ends its
+        // storefront's client, still the fake.
+        GameWorld::TearDown();
         RailClient::current = nullptr;
         SteamClient::current = nullptr;
         SteamManager::recorded = nullptr;
-        GameWorld::TearDown();
     }
     static Ref<System::Collections::Generic::List<int32_t>> Ids(std::initializer_list<int32_t> ids)
     {
@@ -185,6 +187,37 @@ TEST_F(Storefronts, TheSecondStorefrontStartsMarksOnceStoresOnceAndSkipsWhatIsAc
     facade->ShutDown();
     EXPECT_EQ(Calls(),
               (std::vector<std::string>{"fire", "shutdown", "unregister 2101", "unregister 2102", "unregister 2"}));
+}
+
+// The engine's quit request reaches every script with that method; the game
+// system answers a window's close with its quit question, which the player may
+// take back. The storefronts keep running through such a request; the quit
+// the game itself asked for (its quitting flag) shuts the first storefront's
+// manager down, and the facade's destruction at the engine's shut-down ends
+// the second storefront's client, once.
+TEST_F(Storefronts, AQuitTakenBackLeavesTheStorefrontsRunningUntilTheQuitGoesThrough)
+{
+    Ref<PlatformServices> facade = MakeFacade(1);
+    Ref<SteamManager> manager = SteamManager::Instance();
+    Calls().clear();
+    FakeEngine::log.clear();
+    facade->SendMessage(S("OnApplicationQuit"));
+    manager->SendMessage(S("OnApplicationQuit"));
+    EXPECT_FALSE(LoggedLine("shutting down"));
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(SteamManager::recorded.get(), manager.get()) << "the manager stays the recorded one";
+    EXPECT_EQ(SteamManager::Instance().get(), manager.get()) << "no second manager";
+    facade->FrameUpdate();
+    EXPECT_EQ(Calls(), std::vector<std::string>{"fire"}) << "the client's events are still pumped";
+
+    // The quit the game confirmed.
+    system->quitting = true;
+    manager->SendMessage(S("OnApplicationQuit"));
+    EXPECT_EQ(SteamManager::recorded.get(), nullptr);
+    Calls().clear();
+    OrvexEngine::Object::DestroyImmediate(Ref<OrvexEngine::Object>(facade->get_gameObject().get()));
+    EXPECT_TRUE(LoggedLine("shutting down"));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"shutdown", "unregister 2101", "unregister 2102", "unregister 2"}));
 }
 
 TEST_F(Storefronts, TheSecondStorefrontWithoutItsObjectsLogsInsteadOfCalling)
