@@ -338,8 +338,11 @@ void PlayerLoopResetInputIfGUIFlagRaised()
 
 void PlayerLoopAllocatorFrameMaintenance()
 {
-    // Every frame ages job memory, drawn or not: what a frame's jobs took is
-    // given back within four frames whatever the host draws.
+    // Job memory a draw hands on to the next draw (particle geometry kept
+    // with its renderers) lives from one drawn frame to the next: a frame
+    // whose drawing the host skipped does not age it.
+    if (GetPlayerFrameFlags().drawSkipped)
+        return;
     MemoryManagerInstance().FrameMaintenance(false);
 }
 
