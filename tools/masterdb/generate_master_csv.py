@@ -702,7 +702,7 @@ ROLE_TEXTS = {
     200: ["Start", "Commencer", "Starten", "Empezar"],
     201: ["Settings", "Réglages", "Einstellungen", "Ajustes"],
     202: ["Quit", "Quitter", "Beenden", "Salir"],
-    203: ["empty", "vide", "leer", "vacío"],
+    203: ["Empty", "Vide", "Leer", "Vacío"],
     204: ["Play", "Jouer", "Spielen", "Jugar"],
     205: ["Delete", "Effacer", "Löschen", "Borrar"],
     206: ["Delete this save for good?", "Supprimer cette sauvegarde ?", "Diesen Spielstand löschen?",
