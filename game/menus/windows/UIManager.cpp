@@ -413,7 +413,11 @@ void UIManager::MarkWhatThePageNames()
     Ref<GameSystem> system = GameState::gameSystem;
     if (!OrvexEngine::Object::IsAlive(guideMarker1) || !OrvexEngine::Object::IsAlive(system))
         return;
-    const int32_t page = GuideOn() && system->GuideBandShown() ? system->ShownGuidePage() : -1;
+    // The pause menu's dim lies over the yard and the bar: the markers go
+    // with what they point at, and come back as they were once it closes.
+    const bool paused = OrvexEngine::Object::IsAlive(pauseMenu) && pauseMenu->get_activeSelf();
+    KeepMarkersUnderThePause(paused);
+    const int32_t page = !paused && GuideOn() && system->GuideBandShown() ? system->ShownGuidePage() : -1;
 
     // The field's workshop: the marker stands on the bar's layer, over the
     // top of the workshop's picture, wherever the camera shows it.
@@ -491,6 +495,26 @@ void UIManager::MarkWhatThePageNames()
     }
 }
 
+void UIManager::KeepMarkersUnderThePause(bool paused)
+{
+    const Ref<GameObject> all[6] = {guideMarker1, guideMarker2, guideMarker3, guideMarker4, guideMarker5, guideMarker6};
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        if (!OrvexEngine::Object::IsAlive(all[i]))
+            continue;
+        const int32_t bit = 1 << (kPausedMarkerBits + i);
+        if (paused && all[i]->get_activeSelf())
+        {
+            foldedMarkers |= bit;
+            all[i]->SetActive(false);
+        }
+        else if (!paused && (foldedMarkers & bit) != 0)
+            all[i]->SetActive(true);
+    }
+    if (!paused)
+        foldedMarkers &= (1 << kPausedMarkerBits) - 1;
+}
+
 void UIManager::ShowGuidedMarker()
 {
     Ref<GameObject> marker = GuidedMarker(guidedModeSet - 1);
@@ -518,7 +542,7 @@ void UIManager::FoldBarMarkers()
             bar[i]->SetActive(true);
     }
     if (!GameState::menuCollapsed)
-        foldedMarkers = 0;
+        foldedMarkers &= ~((1 << kPausedMarkerBits) - 1);
 }
 
 void UIManager::ToggleMenuCollapse()

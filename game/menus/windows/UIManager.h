@@ -154,6 +154,10 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     static constexpr const char* kSetMarkerName = "Guide Marker Set";
     static constexpr const char* kListConfirmName = "List Confirm";
     void MarkWhatThePageNames();
+    // While the pause menu is up the guide's markers are put away (the
+    // bits of `foldedMarkers` from kPausedMarkerBits on remember which).
+    static constexpr int32_t kPausedMarkerBits = 8;
+    void KeepMarkersUnderThePause(bool paused);
     // The field's workshop a guide page names (its category), -1 for none.
     static int32_t FieldWorkshopOfPage(int32_t page);
     // ---- opening handlers and field characters
