@@ -138,6 +138,13 @@ inline constexpr int32_t kGuideNotLitYet = 40;
 inline constexpr int32_t kSellingAfterGuide = 60;
 // Text 26's part 61: the guide's closing word past its last page.
 inline constexpr int32_t kGuideClosingWord = 61;
+// Text 26's part 70: a tap on a shop offer the guided start leaves unlit.
+inline constexpr int32_t kOfferOpensLater = 70;
+// Text 26's parts 71 to 73: a tap on the slot panel's unlit Upload (an empty
+// slot), Download (no copy in the cloud) and Delete (an empty slot).
+inline constexpr int32_t kNothingToUpload = 71;
+inline constexpr int32_t kNothingToDownload = 72;
+inline constexpr int32_t kNothingToDelete = 73;
 // A battle's meeting line with a foe: the words between text 67 (" meets ")
 // and the foe's name, and what the line opens with (Spanish "¡").
 inline constexpr int32_t kMeetsAFoe = 41;
