@@ -91,7 +91,9 @@ void CloudSaveSync::HearUnlitTaps(Ref<OrvexEngine::GameObject> button, int32_t p
         return;
     Ref<EventTrigger> trigger = button->AddComponent<EventTrigger>();
     Ref<TriggerEntry> click = zaltro::New<TriggerEntry>();
-    click->eventKindId = int32_t(TriggerKind::Click);
+    // Heard as the finger goes down, before the button's own click can
+    // change what is lit (a purchase moves the guide on).
+    click->eventKindId = int32_t(TriggerKind::Press);
     Ref<CloudSaveSync> self(this);
     click->response->AddListener(zaltro::BindLambda<OrvexEngine::Events::ActionCallback<Ref<EventDataBase>>>(
         [self, face, part](Ref<EventDataBase>)

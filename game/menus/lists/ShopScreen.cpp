@@ -102,7 +102,9 @@ void HearUnlitTaps(const Ref<OrvexEngine::UI::UIButton>& button)
         return;
     Ref<EventTrigger> trigger = go->AddComponent<EventTrigger>();
     Ref<TriggerEntry> click = zaltro::New<TriggerEntry>();
-    click->eventKindId = int32_t(TriggerKind::Click);
+    // Heard as the finger goes down, before the button's own click can
+    // change what is lit (a purchase moves the guide on).
+    click->eventKindId = int32_t(TriggerKind::Press);
     click->response->AddListener(zaltro::BindLambda<OrvexEngine::Events::ActionCallback<Ref<EventDataBase>>>(
         [button](Ref<EventDataBase>)
         {

@@ -205,7 +205,10 @@ TEST_F(SlotPanel, ATapOnAnUnlitButtonSaysWhyOnThePanel)
     Ref<PointerEventRecord> click = zaltro::New<PointerEventRecord>(nullptr);
     click->pointerButton = PointerButton::Left;
     auto tap = [&](const Ref<GameObject>& button)
-    { EventDispatch::SendToObject<ClickListener>(button, click, EventDispatch::clickHandler()); };
+    {
+        EventDispatch::SendToObject<PressListener>(button, click, EventDispatch::pressHandler());
+        EventDispatch::SendToObject<ClickListener>(button, click, EventDispatch::clickHandler());
+    };
     auto cloud = [&](int i) { return (*panel->cloudButtons)[i]; };
     auto remove = [&](int s) { return (*panel->slotTextsB)[s]->get_transform()->get_parent()->get_gameObject(); };
     const struct

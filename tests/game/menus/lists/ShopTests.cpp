@@ -240,11 +240,11 @@ TEST_F(Shop, ATapOnAnOfferTheGuideLeavesUnlitSaysWhyOnTheBand)
         int offer; // the offer tapped
         bool notice;
     } cases[] = {
-        {0, 0, true},                 // step 0 names the workbench (offer 2)
-        {0, 2, false},                // the workbench itself
-        {1, 2, true},                 // step 1 names the storehouse (offer 5)
-        {5, 7, true},                 // step 5 names the gate (offer 4)
-        {5, 4, false}, {3, 0, false}, // no guided offer at step 3
+        {0, 0, true},  // step 0 names the workbench (offer 2)
+        {0, 2, false}, // the workbench itself
+        {1, 2, true},  // step 1 names the storehouse (offer 5)
+        {5, 7, true},  // step 5 names the gate (offer 4)
+        {5, 4, false}, // the gate {3, 0, false}, // no guided offer at step 3
     };
     Ref<PointerEventRecord> click = zaltro::New<PointerEventRecord>(nullptr);
     click->pointerButton = PointerButton::Left;
@@ -255,8 +255,17 @@ TEST_F(Shop, ATapOnAnOfferTheGuideLeavesUnlitSaysWhyOnTheBand)
         pager->waitsNotice->SetActive(false);
         pager->waitsText->SetText(System::String::FromUtf8(""));
         shop->Refresh();
-        EventDispatch::SendToObject<ClickListener>((*shop->offerButtons)[c.offer]->get_gameObject(), click,
-                                                   EventDispatch::clickHandler());
+        // A tap: the press, the button's own action where it is lit (a
+        // purchase moves the guide on a step, which greys the offer bought),
+        // the click.
+        const Ref<GameObject> button = (*shop->offerButtons)[c.offer]->get_gameObject();
+        EventDispatch::SendToObject<PressListener>(button, click, EventDispatch::pressHandler());
+        if ((*shop->offerButtons)[c.offer]->GetInteractable() && c.step < 5)
+        {
+            Save()->storyStep = c.step + 1;
+            shop->Refresh();
+        }
+        EventDispatch::SendToObject<ClickListener>(button, click, EventDispatch::clickHandler());
         EXPECT_EQ(pager->waitsNotice->get_activeSelf(), c.notice);
         EXPECT_EQ(U(pager->waitsText->GetText()), c.notice ? "opens later" : "");
     }
