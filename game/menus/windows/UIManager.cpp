@@ -458,9 +458,13 @@ void UIManager::MarkWhatThePageNames()
                     zaltro::IsInst<OrvexEngine::RectTransform>(marker->get_transform());
                 own != nullptr)
                 own->set_pivot({0.5f, 0});
+            // As large as the bar's markers, its tip on the drawn top of the
+            // workshop, which stands in the lower part of its picture.
+            marker->get_transform()->set_localScale(bar->get_localScale());
             const OrvexEngine::Bounds at = picture->get_bounds();
-            marker->get_transform()->set_position(
-                Vector3{at.m_Center.x, at.m_Center.y + at.m_Extents.y, marker->get_transform()->get_position().z});
+            marker->get_transform()->set_position(Vector3{at.m_Center.x,
+                                                          at.m_Center.y + at.m_Extents.y * kFieldMarkerDrop,
+                                                          marker->get_transform()->get_position().z});
         }
         if (marker->get_activeSelf() != (picture != nullptr))
             marker->SetActive(picture != nullptr);

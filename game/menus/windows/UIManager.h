@@ -150,6 +150,9 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     // (the workbench, the gate), the status's technique place and the
     // technique picker's Set. Looked at each frame while the guide is on.
     static constexpr const char* kFieldMarkerName = "Guide Marker Field";
+    // Where the field marker's tip stands over a workshop's picture: this part
+    // of its half height above the middle.
+    static constexpr float kFieldMarkerDrop = 0.3f;
     static constexpr const char* kPlaceMarkerName = "Guide Marker Technique Place";
     static constexpr const char* kSetMarkerName = "Guide Marker Set";
     static constexpr const char* kListConfirmName = "List Confirm";
