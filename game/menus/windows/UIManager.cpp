@@ -396,11 +396,15 @@ void MarkButton(const Ref<GameObject>& original, const Ref<OrvexEngine::Transfor
         Ref<OrvexEngine::RectTransform> own = zaltro::IsInst<OrvexEngine::RectTransform>(marker->get_transform());
         if (rect != nullptr && own != nullptr)
         {
-            const Vector2 size = rect->get_sizeDelta(), mark = own->get_sizeDelta();
+            // A window's canvas has units of its own: the marker is sized by
+            // the button it stands on, as tall as most of it.
+            const Vector2 size = rect->get_sizeDelta();
+            const float side = size.y * UIManager::kButtonMarkerSize;
             own->set_anchorMin({0, 0});
             own->set_anchorMax({0, 0});
             own->set_pivot({0, 0});
-            own->set_anchoredPosition({(size.x - mark.x) / 2, size.y});
+            own->set_sizeDelta({side, side});
+            own->set_anchoredPosition({(size.x - side) / 2, size.y});
         }
     }
     if (marker->get_activeSelf() != wanted)

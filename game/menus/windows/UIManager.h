@@ -153,6 +153,9 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     // Where the field marker's tip stands over a workshop's picture: this part
     // of its half height above the middle.
     static constexpr float kFieldMarkerDrop = 0.3f;
+    // A window button's marker: its side against the button's height (the
+    // arrow fills the middle of its square).
+    static constexpr float kButtonMarkerSize = 1.6f;
     static constexpr const char* kPlaceMarkerName = "Guide Marker Technique Place";
     static constexpr const char* kSetMarkerName = "Guide Marker Set";
     static constexpr const char* kListConfirmName = "List Confirm";
