@@ -18,6 +18,7 @@
 #include "game/title/SettingsManager.h"
 #include "game/title/SlotDeletionConfirm.h"
 #include "ui-library/controls/Button.h"
+#include "ui-library/events/EventTrigger.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
@@ -48,8 +49,65 @@ Ref<String> CloudSaveSync::TimeKey(int32_t s)
     return String::Concat(System::Int32::ToString(s), Literal(kTimeKeySuffix));
 }
 
+void CloudSaveSync::SayWhy(int32_t part)
+{
+    Ref<OrvexEngine::Transform> line = OrvexEngine::Object::IsAlive(slotListObject)
+                                           ? slotListObject->get_transform()->Find(Literal(kReasonName))
+                                           : nullptr;
+    Ref<OrvexEngine::UI::UIText> text =
+        line != nullptr ? line->get_gameObject()->GetComponent<OrvexEngine::UI::UIText>() : nullptr;
+    if (text == nullptr)
+        return;
+    if (part < 0)
+    {
+        text->SetText(String::Empty());
+        return;
+    }
+    // Text 26 holds its parts "|"-joined.
+    const Ref<String> all = Text(TextIds::kTopLevel);
+    const std::u16string_view view = all->View();
+    size_t from = 0;
+    for (int32_t k = 0; k < part && from != std::u16string_view::npos; ++k)
+    {
+        const size_t bar = view.find(u'|', from);
+        from = bar == std::u16string_view::npos ? bar : bar + 1;
+    }
+    if (from == std::u16string_view::npos)
+    {
+        text->SetText(String::Empty());
+        return;
+    }
+    const size_t to = view.find(u'|', from);
+    text->SetText(
+        String::FromUtf16(std::u16string(view.substr(from, to == std::u16string_view::npos ? to : to - from))));
+}
+
+void CloudSaveSync::HearUnlitTaps(Ref<OrvexEngine::GameObject> button, int32_t part)
+{
+    using namespace OrvexEngine::EventSystems;
+    Ref<OrvexEngine::UI::UIButton> face =
+        button != nullptr ? button->GetComponent<OrvexEngine::UI::UIButton>() : nullptr;
+    if (face == nullptr || button->GetComponent<EventTrigger>() != nullptr)
+        return;
+    Ref<EventTrigger> trigger = button->AddComponent<EventTrigger>();
+    Ref<TriggerEntry> click = zaltro::New<TriggerEntry>();
+    // Heard as the finger goes down, before the button's own click can
+    // change what is lit (a purchase moves the guide on).
+    click->eventKindId = int32_t(TriggerKind::Press);
+    Ref<CloudSaveSync> self(this);
+    click->response->AddListener(zaltro::BindLambda<OrvexEngine::Events::ActionCallback<Ref<EventDataBase>>>(
+        [self, face, part](Ref<EventDataBase>)
+        {
+            // A lit button does what it says; the line is left for the unlit ones.
+            if (!face->GetInteractable() && OrvexEngine::Object::IsAlive(self))
+                self->SayWhy(part);
+        }));
+    trigger->get_triggers()->Add(click);
+}
+
 void CloudSaveSync::RefreshSlotLabels()
 {
+    SayWhy(-1);
     for (int32_t s = 0; s < 3; ++s)
     {
         slot = zaltro::New<SaveSlot>(s);
@@ -86,6 +144,7 @@ void CloudSaveSync::RefreshSlotLabels()
                 b != nullptr)
             {
                 b->SetInteractable(!empty);
+                HearUnlitTaps(b->get_gameObject(), TextIds::kNothingToDelete);
                 break;
             }
     }
@@ -101,6 +160,8 @@ void CloudSaveSync::RefreshSlotLabels()
         {
             SetCloudButton(2 * s, zaltro::New<SaveSlot>(s)->GetSaveTimestamp().get() != nullptr);
             SetCloudButton(2 * s + 1, false);
+            HearUnlitTaps((*cloudButtons)[2 * s], TextIds::kNothingToUpload);
+            HearUnlitTaps((*cloudButtons)[2 * s + 1], TextIds::kNothingToDownload);
         }
         if (get_gameObject()->get_activeInHierarchy())
             StartCoroutine(CloudCopiesRoutine().AsEnumerator());

@@ -70,6 +70,13 @@ class CloudSaveSync final : public OrvexEngine::NovaBehaviour
     // A named slot's line: the name, then its money under it.
     static constexpr const char* kSlotLineBreak = "\n";
     static constexpr const char* kSlotMoneyUnit = " G";
+    // The panel's line that says why an unlit Upload, Download or Delete
+    // does nothing, found by its name in the slot list.
+    static constexpr const char* kReasonName = "Slot Reason";
+    // A tap on an unlit button of the panel writes text 26's part `part` on
+    // the reason line.
+    void HearUnlitTaps(Ref<OrvexEngine::GameObject> button, int32_t part);
+    void SayWhy(int32_t part);
 
     // The answer to a download's request: the bytes replace the slot's record.
     void OnDownloaded(bool error, Ref<zaltro::Array<uint8_t>> bytes);

@@ -290,6 +290,9 @@ struct Step
     Say row;
     int32_t category;
     int32_t to = 0;
+    // The page's words name what the step taps: it must wear the guide's
+    // marker, and the tap goes where the marker points.
+    bool named = false;
 };
 struct PageWords
 {
@@ -330,7 +333,7 @@ const std::vector<PageWords>& Table()
          600,
          false},
         {{"Close the list and tap the workbench on the field.", "Fermez la liste et touchez l'établi du champ."},
-         {{Act::Label, kClose, kNone, 0}, {Act::Field, {"workbench", "workbench"}, kNone, 2}},
+         {{Act::Label, kClose, kNone, 0}, {Act::Field, {"workbench", "workbench"}, kNone, 2, 0, true}},
          600,
          false},
         {{"Tap a piece on the left once to see it, again to make it.",
@@ -392,7 +395,7 @@ const std::vector<PageWords>& Table()
          {{Act::CloseOpen, kNone, kNone, 0},
           {Act::Label, {"Work", "Travail"}, {"Free", "Libre"}, 0},
           {Act::Label, kClose, kNone, 0},
-          {Act::Field, {"workbench", "workbench"}, kNone, 2},
+          {Act::Field, {"workbench", "workbench"}, kNone, 2, 0, true},
           {Act::FirstKind, kNone, kNone, 0},
           {Act::FirstKind, kNone, kNone, 0},
           {Act::Label, {"x", "x"}, kNone, 0}},
@@ -404,18 +407,18 @@ const std::vector<PageWords>& Table()
          false},
         {{"The piece teaches a technique: tap a technique place.",
           "La pièce enseigne une technique\u00a0: touchez sa place."},
-         {{Act::Place, kNone, kNone, 1}},
+         {{Act::Place, kNone, kNone, 1, 0, true}},
          600,
          false},
         {{"Pick a technique for your worker.", "Choisissez une technique."},
-         {{Act::Label, {"Set", "Choisir"}, kNone, 0}},
+         {{Act::Label, {"Set", "Choisir"}, kNone, 0, 0, true}},
          600,
          false},
         {{"Tap the gate and send your worker out.", "Touchez la porte et envoyez votre ouvrier."},
          {{Act::CloseOpen, kNone, kNone, 0},
           {Act::CloseOpen, kNone, kNone, 0},
           {Act::CloseOpen, kNone, kNone, 0},
-          {Act::Field, {"gate", "gate"}, kNone, 4}},
+          {Act::Field, {"gate", "gate"}, kNone, 4, 0, true}},
          600,
          false},
         // (A status window left up over the gate's menu, where a blade was
@@ -469,7 +472,7 @@ const std::vector<PageWords>& Table()
           "des tâches)."},
          {{Act::RunEnded, kNone, kNone, 4},
           {Act::CloseOpen, kNone, kNone, 0},
-          {Act::Field, {"gate", "gate"}, kNone, 4},
+          {Act::Field, {"gate", "gate"}, kNone, 4, 0, true},
           {Act::Marked, {"task list", "task list"}, kNone, 0},
           {Act::Label, {"Story", "Histoire"}, kNone, 0},
           {Act::Label, kDoIt, {"The great task", "La grande tâche"}, 0}},
@@ -773,6 +776,16 @@ bool WorkerPoint(int32_t category, float& x, float& y)
         }
     }
     return false;
+}
+
+// The guide's marker of a thing off the menu bar, by its name, if it is
+// shown and on the screen; its box in `at`.
+Ref<UIImage> MarkerNamed(const char* name, Box& at)
+{
+    for (const Ref<UIImage>& image : All<UIImage>())
+        if (zaltro::ToUtf8(image->get_gameObject()->get_name()) == name && BoxOf(image, at))
+            return image;
+    return nullptr;
 }
 
 // The shown button whose label reads `label`, in a row (a text on the
@@ -1237,6 +1250,18 @@ void GuideFollower::LateUpdate()
                 return;
             }
         }
+        if (s.named)
+        {
+            Box mark;
+            Ref<UIImage> marker = MarkerNamed(UIManager::kSetMarkerName, mark);
+            if (!marker.get() || marker->get_transform()->get_parent().get() != button->get_transform().get())
+            {
+                Fault("page " + std::to_string(page) + " names the \"" + label + "\" button, which wears no marker" +
+                      (marker.get() ? " (it marks " + PathOf(marker->get_transform()) + ")" : ""));
+                Stop();
+                return;
+            }
+        }
         Tap(x, y, "\"" + label + "\" " + PathOf(button->get_transform()));
         break;
     }
@@ -1287,7 +1312,27 @@ void GuideFollower::LateUpdate()
                         slot->get_gameObject()->GetComponent<OrvexEngine::SpriteRenderer>();
                     r.get())
                 {
-                    const OrvexEngine::Vector3 at = camera->WorldToScreenPoint(r->get_bounds().m_Center);
+                    const OrvexEngine::Bounds bounds = r->get_bounds();
+                    const OrvexEngine::Vector3 at = camera->WorldToScreenPoint(bounds.m_Center);
+                    if (s.named)
+                    {
+                        // The marker's tip (the middle of its foot) on the
+                        // workshop's picture, near its top.
+                        const OrvexEngine::Vector3 low = camera->WorldToScreenPoint(bounds.m_Center - bounds.m_Extents);
+                        const OrvexEngine::Vector3 high =
+                            camera->WorldToScreenPoint(bounds.m_Center + bounds.m_Extents);
+                        Box mark;
+                        Ref<UIImage> marker = MarkerNamed(UIManager::kFieldMarkerName, mark);
+                        const float tipX = (mark.x0 + mark.x1) / 2, tipY = mark.y0;
+                        if (!marker.get() || tipX < low.x || tipX > high.x || tipY < low.y || tipY > high.y + 8.f)
+                        {
+                            Fault("page " + std::to_string(page) + " names the " + s.what.en +
+                                  " on the field, which wears no marker" +
+                                  (marker.get() ? " (the marker stands at " + ViewPoint(tipX, tipY) + ")" : ""));
+                            Stop();
+                            return;
+                        }
+                    }
                     Tap(at.x, at.y, std::string("the ") + s.what.en + " on the field");
                     return;
                 }
@@ -1345,6 +1390,22 @@ void GuideFollower::LateUpdate()
                         face.get() && BoxOf(face, b) &&
                         (!first.get() || b.y1 > best.y1 || (b.y1 == best.y1 && b.x0 < best.x0)))
                         first = button, best = b;
+        if (s.named)
+        {
+            // The page names a technique place: the one its marker stands on.
+            Box mark;
+            Ref<UIImage> marker = MarkerNamed(UIManager::kPlaceMarkerName, mark);
+            Ref<Transform> on = marker.get() ? marker->get_transform()->get_parent() : Ref<Transform>();
+            Ref<UIButton> place = on.get() ? on->get_gameObject()->GetComponent<UIButton>() : Ref<UIButton>();
+            Ref<UIImage> face = place.get() ? on->get_gameObject()->GetComponent<UIImage>() : Ref<UIImage>();
+            if (!place.get() || !place->GetInteractable() || !face.get() || !BoxOf(face, b))
+            {
+                Fault("page " + std::to_string(page) + " names a technique place, which wears no marker");
+                Stop();
+                return;
+            }
+            first = place, best = b;
+        }
         if (!first.get())
         {
             Fault(std::string("no ") + (s.category == 0 ? "equipment" : "technique") +

@@ -703,7 +703,7 @@ ROLE_TEXTS = {
     201: ["Settings", "Réglages", "Einstellungen", "Ajustes"],
     202: ["Quit", "Quitter", "Beenden", "Salir"],
     # A save slot's: "la ranura" in Spanish.
-    203: ["empty", "vide", "leer", "vacía"],
+    203: ["Empty", "Vide", "Leer", "Vacía"],
     204: ["Play", "Jouer", "Spielen", "Jugar"],
     205: ["Delete", "Effacer", "Löschen", "Borrar"],
     206: ["Delete this save for good?", "Supprimer cette sauvegarde ?", "Diesen Spielstand löschen?",
@@ -1310,7 +1310,7 @@ set_top_level_part(61, ["The guide is done: the workshop is yours.", "Le guide e
 set_top_level_part(60, [
     "Selling opens once the guide is done: until then the tasks need what the workshop makes.",
     "La vente ouvre une fois le guide terminé\u00a0: d'ici là, les tâches ont besoin de ce que l'atelier fabrique.",
-    "Verkaufen geht, sobald die Anleitung fertig ist: Bis dahin brauchen die Aufgaben, was die Werkstatt herstellt.",
+    "Verkaufen geht, sobald die Führung vorbei ist: Bis dahin brauchen die Aufgaben, was die Werkstatt herstellt.",
     "La venta se abre cuando termine la guía: hasta entonces, las tareas necesitan lo que hace el taller.",
 ])
 # Text 26's part 45: the make button of the gathering bench, whose jobs
@@ -1330,6 +1330,34 @@ set_top_level_part(47, [
     "L'image n'a pas pu être enregistrée : le dossier des images partagées n'est pas accessible en écriture.",
     "Das Bild konnte nicht gespeichert werden: Der Ordner für geteilte Bilder ist nicht beschreibbar.",
     "No se pudo guardar la imagen: no se puede escribir en la carpeta de imágenes compartidas.",
+])
+# Text 26's part 70: a tap on a shop offer the guided start leaves unlit
+# says why nothing is bought.
+set_top_level_part(70, [
+    "This offer opens later: buy the one the guide names now.",
+    "Cette offre ouvrira plus tard\u00a0: achetez maintenant celle que le guide nomme.",
+    "Dieses Angebot öffnet später: Kaufe jetzt das, was die Führung nennt.",
+    "Esta oferta se abre más tarde: compra ahora la que nombra la guía.",
+])
+# Text 26's parts 71 to 73: a tap on the slot panel's unlit Upload, Download
+# and Delete says why nothing happens.
+set_top_level_part(71, [
+    "This slot holds no game yet: there is nothing to upload.",
+    "Cet emplacement ne contient aucune partie\u00a0: rien à envoyer.",
+    "Dieser Platz enthält noch kein Spiel: Es gibt nichts hochzuladen.",
+    "Esta ranura aún no tiene partida: no hay nada que subir.",
+])
+set_top_level_part(72, [
+    "The cloud holds no copy of this slot: there is nothing to download.",
+    "Le nuage ne garde aucune copie de cet emplacement\u00a0: rien à télécharger.",
+    "Die Cloud hat keine Kopie dieses Platzes: Es gibt nichts herunterzuladen.",
+    "La nube no guarda ninguna copia de esta ranura: no hay nada que descargar.",
+])
+set_top_level_part(73, [
+    "This slot holds no game yet: there is nothing to delete.",
+    "Cet emplacement ne contient aucune partie\u00a0: rien à effacer.",
+    "Dieser Platz enthält noch kein Spiel: Es gibt nichts zu löschen.",
+    "Esta ranura aún no tiene partida: no hay nada que borrar.",
 ])
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]

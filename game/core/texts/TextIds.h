@@ -140,6 +140,13 @@ inline constexpr int32_t kSellingAfterGuide = 60;
 inline constexpr int32_t kGuideClosingWord = 61;
 // Text 26's part 62: the guide's page after a guided run ended short.
 inline constexpr int32_t kGuideRunAgainWords = 62;
+// Text 26's part 70: a tap on a shop offer the guided start leaves unlit.
+inline constexpr int32_t kOfferOpensLater = 70;
+// Text 26's parts 71 to 73: a tap on the slot panel's unlit Upload (an empty
+// slot), Download (no copy in the cloud) and Delete (an empty slot).
+inline constexpr int32_t kNothingToUpload = 71;
+inline constexpr int32_t kNothingToDownload = 72;
+inline constexpr int32_t kNothingToDelete = 73;
 // A battle's meeting line with a foe: the words between text 67 (" meets ")
 // and the foe's name, and what the line opens with (Spanish "¡").
 inline constexpr int32_t kMeetsAFoe = 41;
@@ -302,7 +309,7 @@ inline constexpr int32_t kFullScreen = 199;         // "Full screen"
 inline constexpr int32_t kStart = 200;              // "Start"
 inline constexpr int32_t kSettings = 201;           // "Settings"
 inline constexpr int32_t kQuit = 202;               // "Quit"
-inline constexpr int32_t kEmptySlot = 203;          // "empty"
+inline constexpr int32_t kEmptySlot = 203;          // "Empty"
 inline constexpr int32_t kPlay = 204;               // "Play"
 inline constexpr int32_t kDeleteSlot = 205;         // "Delete"
 inline constexpr int32_t kDeleteThisSave = 206;     // "Delete this save for good?"

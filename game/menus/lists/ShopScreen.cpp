@@ -15,6 +15,7 @@
 #include "game/yard/YardSeam.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
+#include "ui-library/events/EventTrigger.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
@@ -81,6 +82,40 @@ void ShopScreen::SetPriceButton(int32_t offer, bool on)
     SetObjectInteractable(parent->get_gameObject(), on);
 }
 
+namespace
+{
+// The offer a guided step's page names (the workbench, the storehouse, the
+// gate); -1 outside those steps.
+int32_t GuidedOffer()
+{
+    const int32_t step = SaveTables::StoryProgress();
+    return step == 0 ? 2 : step == 1 ? 5 : step == 5 ? 4 : -1;
+}
+
+// A guided step leaves every offer but the one its page names unlit: a tap
+// on another says on the guide's band that it opens later.
+void HearUnlitTaps(const Ref<OrvexEngine::UI::UIButton>& button)
+{
+    using namespace OrvexEngine::EventSystems;
+    Ref<OrvexEngine::GameObject> go = button->get_gameObject();
+    if (go->GetComponent<EventTrigger>() != nullptr)
+        return;
+    Ref<EventTrigger> trigger = go->AddComponent<EventTrigger>();
+    Ref<TriggerEntry> click = zaltro::New<TriggerEntry>();
+    // Heard as the finger goes down, before the button's own click can
+    // change what is lit (a purchase moves the guide on).
+    click->eventKindId = int32_t(TriggerKind::Press);
+    click->response->AddListener(zaltro::BindLambda<OrvexEngine::Events::ActionCallback<Ref<EventDataBase>>>(
+        [button](Ref<EventDataBase>)
+        {
+            if (button->GetInteractable() || GuidedOffer() < 0)
+                return;
+            UIManager::SayOnGuideBand(GameState::TextPart(TextIds::kTopLevel, TextIds::kOfferOpensLater));
+        }));
+    trigger->get_triggers()->Add(click);
+}
+} // namespace
+
 void ShopScreen::Refresh()
 {
     for (int32_t i = 0; i < 9; ++i)
@@ -135,12 +170,14 @@ void ShopScreen::Refresh()
             (*offerButtons)[i]->SetInteractable(false);
         }
     }
-    const int32_t step = SaveTables::StoryProgress();
-    const int32_t guided = step == 0 ? 2 : step == 1 ? 5 : step == 5 ? 4 : -1;
+    const int32_t guided = GuidedOffer();
     if (guided >= 0)
     {
         for (int32_t i = 0; i < 9; ++i)
+        {
+            HearUnlitTaps((*offerButtons)[i]);
             (*offerButtons)[i]->SetInteractable(false);
+        }
         (*offerButtons)[guided]->SetInteractable(true);
         if (FacilityValue(0, guided) != 0)
             (*offerButtons)[guided]->SetInteractable(false);

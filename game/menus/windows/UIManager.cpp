@@ -11,8 +11,11 @@
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/FieldTexts.h"
 #include "game/core/texts/TextIds.h"
+#include "game/core/texts/WorkshopTexts.h"
 #include "game/menus/entries/EntryListView.h"
+#include "game/menus/windows/UIStatusPanel.h"
 #include "game/menus/workshop/EntryDetailPanel.h"
 #include "game/scene/AchievementManager.h"
 #include "game/scene/GameSpeedSelector.h"
@@ -108,6 +111,7 @@ bool UIManager::GuideOn()
 
 void UIManager::FrameUpdate()
 {
+    MarkWhatThePageNames();
     if (SaveTables::StoryProgress() <= 49 && GuideOn())
         return; // no shortcut works during the guided start
     if (StoryEventPlayer::EventPlaying())
@@ -340,6 +344,185 @@ Ref<GameObject> UIManager::GuidedMarker(int32_t mode) const
     }
 }
 
+int32_t UIManager::FieldWorkshopOfPage(int32_t page)
+{
+    // "Close the list and tap the workbench", "make a blade at the
+    // workbench"; "Tap the gate and send your worker out", "tap the gate for
+    // the bags".
+    switch (page)
+    {
+    case 5:
+    case 22:
+        return 2;
+    case 23:
+    case 32:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+namespace
+{
+// The copy of the bar's marker named `name` under `parent`, made the first
+// time it is wanted; none when it is not there and not wanted.
+Ref<GameObject> MarkerUnder(const Ref<GameObject>& original, const Ref<OrvexEngine::Transform>& parent,
+                            const char* name, bool make)
+{
+    if (parent == nullptr)
+        return nullptr;
+    if (Ref<OrvexEngine::Transform> found = parent->Find(String::FromUtf8(name)); found != nullptr)
+        return found->get_gameObject();
+    if (!make || !OrvexEngine::Object::IsAlive(original))
+        return nullptr;
+    Ref<GameObject> copy = zaltro::Cast<GameObject>(OrvexEngine::InstantiateAt(
+        Ref<OrvexEngine::Object>(original.get()), Vector3::get_zero(), OrvexEngine::Quaternion::get_identity()));
+    copy->set_name(String::FromUtf8(name));
+    copy->get_transform()->SetParent(parent, false);
+    return copy;
+}
+
+// A button's marker: above its middle, the tip down on its top edge, as
+// the bar's markers stand over their buttons; shown while `wanted`.
+void MarkButton(const Ref<GameObject>& original, const Ref<OrvexEngine::Transform>& button, const char* name,
+                bool wanted)
+{
+    Ref<GameObject> marker = MarkerUnder(original, button, name, wanted);
+    if (marker == nullptr)
+        return;
+    if (wanted)
+    {
+        Ref<OrvexEngine::RectTransform> rect = zaltro::IsInst<OrvexEngine::RectTransform>(button);
+        Ref<OrvexEngine::RectTransform> own = zaltro::IsInst<OrvexEngine::RectTransform>(marker->get_transform());
+        if (rect != nullptr && own != nullptr)
+        {
+            // A window's canvas has units of its own: the marker is sized by
+            // the button it stands on, as tall as most of it.
+            const Vector2 size = rect->get_sizeDelta();
+            const float side = size.y * UIManager::kButtonMarkerSize;
+            own->set_anchorMin({0, 0});
+            own->set_anchorMax({0, 0});
+            own->set_pivot({0, 0});
+            own->set_sizeDelta({side, side});
+            own->set_anchoredPosition({(size.x - side) / 2, size.y});
+        }
+    }
+    if (marker->get_activeSelf() != wanted)
+        marker->SetActive(wanted);
+}
+} // namespace
+
+void UIManager::MarkWhatThePageNames()
+{
+    Ref<GameSystem> system = GameState::gameSystem;
+    if (!OrvexEngine::Object::IsAlive(guideMarker1) || !OrvexEngine::Object::IsAlive(system))
+        return;
+    // The pause menu's dim lies over the yard and the bar: the markers go
+    // with what they point at, and come back as they were once it closes.
+    const bool paused = OrvexEngine::Object::IsAlive(pauseMenu) && pauseMenu->get_activeSelf();
+    KeepMarkersUnderThePause(paused);
+    const int32_t page = !paused && GuideOn() && system->GuideBandShown() ? system->ShownGuidePage() : -1;
+
+    // The field's workshop: the marker stands on the bar's layer, over the
+    // top of the workshop's picture, wherever the camera shows it.
+    Ref<OrvexEngine::Transform> bar = guideMarker1->get_transform()->get_parent();
+    Ref<OrvexEngine::Transform> layer = bar != nullptr ? bar->get_parent() : nullptr;
+    const int32_t category = FieldWorkshopOfPage(page);
+    Ref<OrvexEngine::SpriteRenderer> picture;
+    if (category >= 0)
+    {
+        // The yard's gate goes by a tag of its own (the battle view's lanes
+        // wear the workshops' tag). The page means the workshop its worker
+        // stands at, else the first there.
+        Ref<OrvexEngine::SpriteRenderer> drawn;
+        {
+            Ref<zaltro::Array<Ref<GameObject>>> slots = GameObject::FindGameObjectsWithTag(
+                String::FromUtf8(category == 4 ? FieldTexts::kTagWorkSlot4 : WorkshopTexts::kTagWorkSlot));
+            for (int32_t i = 0; slots != nullptr && i < slots->get_Length() && picture == nullptr; ++i)
+                if (Ref<SlotGridController> slot = (*slots)[i]->GetComponent<SlotGridController>();
+                    slot != nullptr && slot->category == category && (*slots)[i]->get_activeInHierarchy())
+                    if (Ref<OrvexEngine::SpriteRenderer> r = (*slots)[i]->GetComponent<OrvexEngine::SpriteRenderer>();
+                        r != nullptr)
+                    {
+                        if (OrvexEngine::Object::IsAlive(slot->workerObject))
+                            picture = r;
+                        else if (drawn == nullptr)
+                            drawn = r;
+                    }
+        }
+        if (picture == nullptr)
+            picture = drawn;
+    }
+    if (Ref<GameObject> marker = MarkerUnder(guideMarker1, layer, kFieldMarkerName, picture != nullptr);
+        marker != nullptr)
+    {
+        if (picture != nullptr)
+        {
+            if (Ref<OrvexEngine::RectTransform> own =
+                    zaltro::IsInst<OrvexEngine::RectTransform>(marker->get_transform());
+                own != nullptr)
+                own->set_pivot({0.5f, 0});
+            // As large as the bar's markers, its tip on the drawn top of the
+            // workshop, which stands in the lower part of its picture.
+            marker->get_transform()->set_localScale(bar->get_localScale());
+            const OrvexEngine::Bounds at = picture->get_bounds();
+            marker->get_transform()->set_position(Vector3{at.m_Center.x,
+                                                          at.m_Center.y + at.m_Extents.y * kFieldMarkerDrop,
+                                                          marker->get_transform()->get_position().z});
+        }
+        if (marker->get_activeSelf() != (picture != nullptr))
+            marker->SetActive(picture != nullptr);
+    }
+
+    // The status's first technique place that takes a tap.
+    Ref<UIStatusPanel> status =
+        OrvexEngine::Object::IsAlive(statusWindow) ? statusWindow->GetComponent<UIStatusPanel>() : nullptr;
+    if (status != nullptr && status->guidedButtonsA != nullptr && statusWindow->get_activeInHierarchy())
+    {
+        const bool open = page == 20;
+        bool marked = false;
+        for (int32_t i = 0; i < status->guidedButtonsA->Count(); ++i)
+            if (Ref<OrvexEngine::UI::UIButton> place = (*status->guidedButtonsA)[i]; place != nullptr)
+            {
+                const bool wanted = open && !marked && place->get_isActiveAndEnabled() && place->GetInteractable();
+                marked = marked || wanted;
+                MarkButton(guideMarker1, place->get_transform(), kPlaceMarkerName, wanted);
+            }
+    }
+
+    // The technique picker's Set (its confirm button).
+    if (OrvexEngine::Object::IsAlive(listWindow) && listWindow->get_activeInHierarchy())
+    {
+        Ref<zaltro::Array<Ref<OrvexEngine::UI::UIButton>>> buttons =
+            listWindow->GetComponentsInChildren<OrvexEngine::UI::UIButton>(true);
+        for (int32_t i = 0; buttons != nullptr && i < buttons->get_Length(); ++i)
+            if (Ref<OrvexEngine::UI::UIButton> set = (*buttons)[i];
+                String::Equals(set->get_gameObject()->get_name(), String::FromUtf8(kListConfirmName)))
+                MarkButton(guideMarker1, set->get_transform(), kSetMarkerName,
+                           page == 21 && set->get_isActiveAndEnabled() && set->GetInteractable());
+    }
+}
+
+void UIManager::KeepMarkersUnderThePause(bool paused)
+{
+    const Ref<GameObject> all[6] = {guideMarker1, guideMarker2, guideMarker3, guideMarker4, guideMarker5, guideMarker6};
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        if (!OrvexEngine::Object::IsAlive(all[i]))
+            continue;
+        const int32_t bit = 1 << (kPausedMarkerBits + i);
+        if (paused && all[i]->get_activeSelf())
+        {
+            foldedMarkers |= bit;
+            all[i]->SetActive(false);
+        }
+        else if (!paused && (foldedMarkers & bit) != 0)
+            all[i]->SetActive(true);
+    }
+    if (!paused)
+        foldedMarkers &= (1 << kPausedMarkerBits) - 1;
+}
+
 void UIManager::ShowGuidedMarker()
 {
     Ref<GameObject> marker = GuidedMarker(guidedModeSet - 1);
@@ -367,7 +550,7 @@ void UIManager::FoldBarMarkers()
             bar[i]->SetActive(true);
     }
     if (!GameState::menuCollapsed)
-        foldedMarkers = 0;
+        foldedMarkers &= ~((1 << kPausedMarkerBits) - 1);
 }
 
 void UIManager::ToggleMenuCollapse()

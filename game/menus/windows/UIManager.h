@@ -145,6 +145,27 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     void ShowGuidedMarker();
     // The marker a guided state shows; none for the states without one.
     Ref<GameObject> GuidedMarker(int32_t mode) const;
+    // The guide's pages that name a thing to tap off the menu bar wear a
+    // marker on it, as the bar's buttons do: the workshop on the field
+    // (the workbench, the gate), the status's technique place and the
+    // technique picker's Set. Looked at each frame while the guide is on.
+    static constexpr const char* kFieldMarkerName = "Guide Marker Field";
+    // Where the field marker's tip stands over a workshop's picture: this part
+    // of its half height above the middle.
+    static constexpr float kFieldMarkerDrop = 0.3f;
+    // A window button's marker: its side against the button's height (the
+    // arrow fills the middle of its square).
+    static constexpr float kButtonMarkerSize = 1.6f;
+    static constexpr const char* kPlaceMarkerName = "Guide Marker Technique Place";
+    static constexpr const char* kSetMarkerName = "Guide Marker Set";
+    static constexpr const char* kListConfirmName = "List Confirm";
+    void MarkWhatThePageNames();
+    // While the pause menu is up the guide's markers are put away (the
+    // bits of `foldedMarkers` from kPausedMarkerBits on remember which).
+    static constexpr int32_t kPausedMarkerBits = 8;
+    void KeepMarkersUnderThePause(bool paused);
+    // The field's workshop a guide page names (its category), -1 for none.
+    static int32_t FieldWorkshopOfPage(int32_t page);
     // ---- opening handlers and field characters
     void ShowExtraPanelA();
     void ShowExtraPanelB();

@@ -177,7 +177,7 @@ TEST(GameBundleRun, AFirstGameGoesFromTheTitleThroughTheNewGameToTheGameScene)
     // No behaviour of the road fails.
     EXPECT_EQ(log.find("Object reference not set to an instance of an object."), std::string::npos);
     // Frame 321: the slot panel (17, 80, 1300 x 560) on its dark ground
-    // (69, 51, 38); row 0's name line (77, 470, 360 x 80) says "empty" in
+    // (69, 51, 38); row 0's name line (77, 470, 360 x 80) says "Empty" in
     // the dark text colour (41, 31, 26) on the row's lighter plate (the
     // ground under white at 0.35: 134, 122, 114).
     const Picture slots = Capture(root + "/captures/frame-000321.png");

@@ -220,7 +220,7 @@ TEST(GameStartRun, ASlotGoesThroughTheCloudFromOneHomeToAnotherAndBytesThatAreNo
     ASSERT_TRUE(fs::exists(b + slot1));
     EXPECT_EQ(Read(b + slot1), Read(a + slot1)) << "the copy is the uploaded slot, byte for byte";
     // Frame 181: the second dialog (294, 160, 750 x 400) on its dark ground,
-    // its body's three light lines: the local time ("empty"), the cloud time
+    // its body's three light lines: the local time ("Empty"), the cloud time
     // and the question.
     const Picture dialog = Frame(b, 181);
     EXPECT_GT(dialog.Count(320, 380, 450, 100, 236, 232, 214, 40), 1500);

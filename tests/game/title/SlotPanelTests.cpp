@@ -18,6 +18,7 @@
 #include "tests/support/game/GameWorld.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
+#include "ui-library/events/EventDispatch.h"
 #include "ui-library/text/UIText.h"
 
 namespace
@@ -178,6 +179,60 @@ TEST_F(SlotPanel, TheCloudButtonsAreLitOnlyWhereThereIsSomethingToSendOrFetch)
     for (int s = 0; s < 3; ++s)
         EXPECT_FALSE(lit(2 * s + 1)) << "download " << s;
     EXPECT_TRUE(lit(0));
+}
+
+// A tap on an unlit Upload (a slot with no game), Download (no copy in the
+// cloud) or Delete (a slot with no game) says on the panel's reason line
+// why nothing happens; a lit one leaves the line as it is, and the next
+// refresh clears it.
+TEST_F(SlotPanel, ATapOnAnUnlitButtonSaysWhyOnThePanel)
+{
+    using namespace OrvexEngine::EventSystems;
+    // Text 26: parts 0 to 70 empty but 70, then 71 to 73.
+    std::string row;
+    for (int part = 0; part < 71; ++part)
+        row += part == 70 ? "offer|" : "|";
+    row += "nothing to upload|nothing to download|nothing to delete|74";
+    (*GameState::masterData->GetTexts())[26]->set_Item(0, S(row.c_str()));
+    Ref<OrvexEngine::UI::UIText> reason =
+        Make(CloudSaveSync::kReasonName, panel->slotListObject)->AddComponent<OrvexEngine::UI::UIText>();
+    WriteSlot(0, "Mira");
+    E().cloudAnswersAtOnce = true;
+    E().cloud["1_time"] = "Monday";
+    MakeFacade(2);
+    panel->RefreshSlotLabels();
+    Frames(4);
+    Ref<PointerEventRecord> click = zaltro::New<PointerEventRecord>(nullptr);
+    click->pointerButton = PointerButton::Left;
+    auto tap = [&](const Ref<GameObject>& button)
+    {
+        EventDispatch::SendToObject<PressListener>(button, click, EventDispatch::pressHandler());
+        EventDispatch::SendToObject<ClickListener>(button, click, EventDispatch::clickHandler());
+    };
+    auto cloud = [&](int i) { return (*panel->cloudButtons)[i]; };
+    auto remove = [&](int s) { return (*panel->slotTextsB)[s]->get_transform()->get_parent()->get_gameObject(); };
+    const struct
+    {
+        const char* what;
+        Ref<GameObject> button;
+        const char* said; // the line after the tap
+    } cases[] = {
+        {"slot 1's upload, an empty slot", cloud(2), "nothing to upload"},
+        {"slot 0's download, no copy in the cloud", cloud(1), "nothing to download"},
+        {"slot 2's delete, an empty slot", remove(2), "nothing to delete"},
+        {"slot 0's delete, lit: the line stays", remove(0), "nothing to delete"},
+        {"slot 1's download, lit: the line stays", cloud(3), "nothing to delete"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        tap(c.button);
+        EXPECT_EQ(U(reason->GetText()), c.said);
+    }
+    panel->compareDialog->SetActive(false);
+    panel->deleteDialog->SetActive(false);
+    panel->RefreshSlotLabels();
+    EXPECT_EQ(U(reason->GetText()), "");
 }
 
 // A slot file that cannot be read keeps text 344 on its line; the others

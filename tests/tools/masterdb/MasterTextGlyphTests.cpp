@@ -320,6 +320,41 @@ TEST(MasterTexts, TheEmptyProvisionNoticeSaysWhatAProvisionIsAndWhichWorkshopMak
     }
 }
 
+// The slot panel's lines that stand alone read as labels, each starting
+// with a capital in every language: an empty slot's name line (text 203)
+// beside "Mira / 520 G", its Play (204) and Delete (205), and the panel's
+// Quit (202).
+TEST(MasterTexts, TheSlotPanelsOwnWordsStartWithACapital)
+{
+    const std::vector<masterdb::Table> tables = SampleTables();
+    const masterdb::Table* texts = nullptr;
+    for (const masterdb::Table& t : tables)
+        if (t.name == "texts")
+            texts = &t;
+    ASSERT_NE(texts, nullptr);
+    // The first letter of each, as written by hand: "Empty", "Vide",
+    // "Leer", "Vacío"; "Play", "Jouer", "Spielen", "Jugar"; and so on.
+    const struct
+    {
+        const char* row;
+        const char* first[4];
+    } lines[] = {{"203", {"E", "V", "L", "V"}},
+                 {"204", {"P", "J", "S", "J"}},
+                 {"205", {"D", "E", "L", "B"}},
+                 {"202", {"Q", "Q", "B", "S"}}};
+    for (const auto& line : lines)
+    {
+        const std::vector<std::string>* found = nullptr;
+        for (const std::vector<std::string>& row : texts->rows)
+            if (row[0] == line.row)
+                found = &row;
+        ASSERT_NE(found, nullptr) << line.row;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ((*found)[size_t(k + 1)].substr(0, 1), line.first[k])
+                << "text " << line.row << " language " << k << ": " << (*found)[size_t(k + 1)];
+    }
+}
+
 } // namespace
 
 // A number of four digits or more that a player reads in a text stands in

@@ -13,8 +13,10 @@
 #include "game/menus/lists/ShopScreen.h"
 #include "game/menus/lists/WindowOpener.h"
 #include "game/menus/workshop/MenuScreen.h"
+#include "game/story/StorySeam.h"
 #include "graphics/Sprite.h"
 #include "tests/support/game/ListsFixture.h"
+#include "ui-library/events/EventDispatch.h"
 #include "zaltro/register.h"
 
 namespace liststest
@@ -210,6 +212,63 @@ TEST_F(Shop, TheGuidedStartLetsOnlyItsOfferBePressedAndAdvancesOnThePurchase)
     EXPECT_EQ(PagesOpened(), (std::vector<int>{2, 3}));
     EXPECT_FALSE(ui->shopWindow->get_activeSelf());
     EXPECT_EQ(FacilityCell(0, 5), "1");
+}
+
+// A tap on an offer the guided step leaves unlit says on the guide's band
+// that it opens later; the offer the page names, and every offer past the
+// guided steps, say nothing.
+TEST_F(Shop, ATapOnAnOfferTheGuideLeavesUnlitSaysWhyOnTheBand)
+{
+    using namespace OrvexEngine::EventSystems;
+    Ref<MasterTables::TextList> top = (*GameState::masterData->GetTexts())[26];
+    // Parts 0 to 69 empty, then part 70.
+    std::string row;
+    for (int part = 0; part < 70; ++part)
+        row += "|";
+    row += "opens later|71";
+    top->set_Item(0, System::String::FromUtf8(row));
+    Ref<GameObject> band = Make("Guide Window", root);
+    Ref<GuidePager> pager = band->AddComponent<GuidePager>();
+    pager->set_enabled(false);
+    pager->bodyText = Make("Page", band)->AddComponent<UIText>();
+    pager->waitsNotice = Make("Guide Waits Notice", band);
+    pager->waitsText = Make("Guide Waits Text", pager->waitsNotice)->AddComponent<UIText>();
+    GameState::gameSystem->popupWindow = pager;
+    const struct
+    {
+        int step;  // the story's step when the shop opens
+        int offer; // the offer tapped
+        bool notice;
+    } cases[] = {
+        {0, 0, true},  // step 0 names the workbench (offer 2)
+        {0, 2, false}, // the workbench itself
+        {1, 2, true},  // step 1 names the storehouse (offer 5)
+        {5, 7, true},  // step 5 names the gate (offer 4)
+        {5, 4, false}, // the gate {3, 0, false}, // no guided offer at step 3
+    };
+    Ref<PointerEventRecord> click = zaltro::New<PointerEventRecord>(nullptr);
+    click->pointerButton = PointerButton::Left;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.step) + " " + std::to_string(c.offer));
+        Save()->storyStep = c.step;
+        pager->waitsNotice->SetActive(false);
+        pager->waitsText->SetText(System::String::FromUtf8(""));
+        shop->Refresh();
+        // A tap: the press, the button's own action where it is lit (a
+        // purchase moves the guide on a step, which greys the offer bought),
+        // the click.
+        const Ref<GameObject> button = (*shop->offerButtons)[c.offer]->get_gameObject();
+        EventDispatch::SendToObject<PressListener>(button, click, EventDispatch::pressHandler());
+        if ((*shop->offerButtons)[c.offer]->GetInteractable() && c.step < 5)
+        {
+            Save()->storyStep = c.step + 1;
+            shop->Refresh();
+        }
+        EventDispatch::SendToObject<ClickListener>(button, click, EventDispatch::clickHandler());
+        EXPECT_EQ(pager->waitsNotice->get_activeSelf(), c.notice);
+        EXPECT_EQ(U(pager->waitsText->GetText()), c.notice ? "opens later" : "");
+    }
 }
 
 TEST_F(Shop, ClosedInTheMiddleOfTheStorehouseStepItsMarkerPointsAtTheShopButtonAgain)

@@ -197,6 +197,46 @@ TEST_F(WindowLayer, ATapOnAButtonTheGuideHasNotLitSaysWhyOnTheBand)
     }
 }
 
+// The pause menu dims the yard and the bar: the guided state's marker goes
+// away under it and comes back as it was once the menu closes; a marker the
+// folded bar put away stays away until the bar is back.
+TEST_F(WindowLayer, TheGuidesMarkersGoAwayUnderThePauseMenu)
+{
+    SaveTables::StoryProgress() = 0;
+    const struct
+    {
+        int mode;
+        const char* markers;
+    } cases[] = {{0, "1-----"}, {1, "---4--"}, {3, "-2----"}, {4, "----5-"}, {7, "-----6"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        ui->SetGuidedMenuState(c.mode);
+        ui->MarkWhatThePageNames();
+        EXPECT_EQ(Markers(), c.markers);
+        ui->pauseMenu->SetActive(true);
+        ui->MarkWhatThePageNames();
+        EXPECT_EQ(Markers(), "------") << "paused";
+        ui->MarkWhatThePageNames();
+        EXPECT_EQ(Markers(), "------") << "still paused";
+        ui->pauseMenu->SetActive(false);
+        ui->MarkWhatThePageNames();
+        EXPECT_EQ(Markers(), c.markers) << "resumed";
+    }
+    // The shop's marker on the folded bar: away before, under and after the
+    // pause, back with the bar.
+    ui->SetGuidedMenuState(0);
+    ui->ToggleMenuCollapse();
+    EXPECT_EQ(Markers(), "------");
+    ui->pauseMenu->SetActive(true);
+    ui->MarkWhatThePageNames();
+    ui->pauseMenu->SetActive(false);
+    ui->MarkWhatThePageNames();
+    EXPECT_EQ(Markers(), "------") << "the bar is still folded";
+    ui->ToggleMenuCollapse();
+    EXPECT_EQ(Markers(), "1-----");
+}
+
 TEST_F(WindowLayer, BackClosesTheLowestOpenWindowFirst)
 {
     (*ui->windows)[1]->SetActive(true);
