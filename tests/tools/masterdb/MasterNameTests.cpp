@@ -511,7 +511,7 @@ TEST(MasterNames, TheGatheringBenchGathersAndAMemberRowReadsAsCaptionAndValue)
 // waiting for the player's step ("deinen", "tu"), not its own; a place with
 // nothing on it reads "nichts angelegt", "nada equipado" (gear is put on,
 // not "gehalten", and not only in the hand, "en mano"); a
-// save slot ("la ranura") is "vacía"; a balloon's advice takes "probieren".
+// save slot ("la ranura") is "Vacía"; a balloon's advice takes "probieren".
 TEST(MasterNames, GermanAndSpanishPlayersReadTheirOwnLanguagesWords)
 {
     const Tables t;
@@ -553,7 +553,7 @@ TEST(MasterNames, GermanAndSpanishPlayersReadTheirOwnLanguagesWords)
         {"texts", 2, -1, "text_de", "Nicht angelegt"},
         {"texts", 48, -1, "text_es", "(nada equipado)"},
         {"texts", 2, -1, "text_es", "Sin equipar"},
-        {"texts", 203, -1, "text_es", "vacía"},
+        {"texts", 203, -1, "text_es", "Vacía"},
         {"texts", 336, -1, "text_de", "Probier als Nächstes ein veredeltes Stück."},
         // After a stat's name: "Destreza: la clave de este taller." ("Destreza
         // mueve este taller" had the stat push the bench).

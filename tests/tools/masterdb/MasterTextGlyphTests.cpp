@@ -333,7 +333,7 @@ TEST(MasterTexts, TheSlotPanelsOwnWordsStartWithACapital)
             texts = &t;
     ASSERT_NE(texts, nullptr);
     // The first letter of each, as written by hand: "Empty", "Vide",
-    // "Leer", "Vacío"; "Play", "Jouer", "Spielen", "Jugar"; and so on.
+    // "Leer", "Vacía"; "Play", "Jouer", "Spielen", "Jugar"; and so on.
     const struct
     {
         const char* row;
