@@ -725,8 +725,14 @@ ROLE_TEXTS = {
     330: ["Saving...", "Sauvegarde...", "Speichern...", "Guardando..."],
     331: ["Saved.", "Partie sauvegardée.", "Gespeichert.", "Guardado."],
     332: ["Credits", "Crédits", "Mitwirkende", "Créditos"],
-    333: ["Made with the Orvex engine", "Fait avec le moteur Orvex", "Gemacht mit der Orvex-Engine",
-          "Hecho con el motor Orvex"],
+    333: ["Orvex Workshop: a small game of crafting, gathering and friends, made and drawn for the Orvex engine by "
+          "its own makers.",
+          "Orvex Workshop\u00a0: un petit jeu d'artisanat, de récolte et d'amitié, conçu et dessiné pour le moteur "
+          "Orvex par ses propres auteurs.",
+          "Orvex Workshop: ein kleines Spiel über Handwerk, Sammeln und Freundschaft, für die Orvex-Engine von ihren "
+          "eigenen Machern gemacht und gezeichnet.",
+          "Orvex Workshop: un pequeño juego de artesanía, recolección y amistad, hecho y dibujado para el motor Orvex "
+          "por sus propios creadores."],
     344: ["(unreadable save)", "(sauvegarde illisible)", "(unlesbarer Spielstand)", "(partida ilegible)"],
     345: ["Thank you for playing", "Merci d'avoir joué", "Danke fürs Spielen", "Gracias por jugar"],
     353: ["Back to the title", "Retour au titre", "Zum Titel", "Volver al título"],

@@ -774,6 +774,8 @@ TEST_F(ScreenRun, TheTitleAndTheSlotPanelSpeakEachLanguage)
     } labels[] = {
         {"/Credits Button Label", {"Credits", "Crédits", "Mitwirkende", "Créditos"}},
         {"/Credits Close Label", {"Close", "Fermer", "Schließen", "Cerrar"}},
+        {"/Credits Title", {"Credits", "Crédits", "Mitwirkende", "Créditos"}},
+        {"/Credits Thanks", {"Thank you for playing", "Merci d'avoir joué", "Danke fürs Spielen", "Gracias por jugar"}},
         {"/Slot Upload 0 Label", {"Upload", "Envoyer", "Senden", "Subir"}},
         {"/Slot Download 2 Label", {"Download", "Recevoir", "Abrufen", "Bajar"}},
     };
@@ -820,6 +822,26 @@ TEST_F(ScreenRun, TheTitleAndTheSlotPanelSpeakEachLanguage)
             for (size_t s = 0; s < shots.size() && seen.empty(); ++s)
                 seen = ShownText(run, s + 1, label.path);
             EXPECT_EQ(seen, label.words[l]) << label.path;
+        }
+        // The credits panel wears a frame: along its middle row, from its
+        // left edge in, a dark rim, then a gold line, then the brown body.
+        {
+            int w = 0, h = 0;
+            std::vector<uint8_t> rgba;
+            ASSERT_TRUE(plat::host::ReadPng(run.root + "/captures/credits-" + code + ".png", &w, &h, &rgba));
+            std::smatch m;
+            const std::regex panel(R"(screen 2 image (\d+) (\d+) (\d+) (\d+) .*/Extra Panel\n)");
+            ASSERT_TRUE(std::regex_search(run.log, m, panel)) << "no credits panel on the second screen";
+            const int x0 = std::stoi(m[1]), y = (std::stoi(m[2]) + std::stoi(m[4])) / 2;
+            std::string kinds;
+            for (int x = x0; x < x0 + 24 && x < w; ++x)
+            {
+                const uint8_t* p = &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+                const char kind = p[0] + p[1] + p[2] < 120 ? 'd' : p[0] > 180 && p[1] > 130 && p[2] < 110 ? 'g' : 'b';
+                if (kinds.empty() || kinds.back() != kind)
+                    kinds += kind;
+            }
+            EXPECT_EQ(kinds.substr(0, 3), "dgb") << "the panel's edge reads " << kinds;
         }
         // The start probe's lines: "probe N (T s, game G s): loading = TEXT".
         int words = 0;
