@@ -109,10 +109,15 @@ void NewGameScreen::PlayEffect(Ref<OrvexEngine::AudioSource> source)
 
 void NewGameScreen::AskForName()
 {
-    // Confirm without a name answers: the field's prompt ("Your name") turns
-    // red, so the player sees what is missing.
+    // Confirm without a name answers: the empty field's prompt reads the
+    // panel's "Your name" in red, so the player sees what is missing.
     if (Ref<OrvexEngine::UI::UIDrawable> prompt = nameField->GetPlaceholder(); OrvexEngine::Object::IsAlive(prompt))
+    {
         prompt->SetColor(kNameWantedColour);
+        if (Ref<OrvexEngine::UI::UIText> words = prompt->GetComponent<OrvexEngine::UI::UIText>();
+            OrvexEngine::Object::IsAlive(words))
+            words->SetText(TableText(false, TextIds::NewGameLabel(0)));
+    }
 }
 
 void NewGameScreen::ToggleView()

@@ -140,12 +140,15 @@ TEST_F(NewGame, TheNameConfirmationTakesANameAndKeepsTheEarlierChoiceWithoutATog
     for (const auto& s : steps)
     {
         prompt->SetColor({1, 1, 1, 1});
+        prompt->SetText(S("..."));
         Name(s.name, s.toggle);
         EXPECT_EQ(NamePanelUp(), s.namePanelUp) << "'" << s.name << "'";
         EXPECT_EQ(screen->heroChoice, s.choice) << "'" << s.name << "'";
         // A refused Confirm turns the prompt red (0.75, 0.16, 0.1).
         const OrvexEngine::Color c = prompt->GetColor();
         EXPECT_EQ(c.r == 0.75f && c.g == 0.16f && c.b == 0.1f, s.namePanelUp) << "'" << s.name << "'";
+        // ... and its words the panel's "Your name" (text 209, language 0).
+        EXPECT_EQ(U(prompt->GetText()), s.namePanelUp ? "T209L0" : "...") << "'" << s.name << "'";
     }
     EXPECT_TRUE((*screen->panels)[1]->get_activeSelf());
     // Back on the name panel: toggle 1 picks character 1, then no toggle keeps it.
