@@ -824,13 +824,15 @@ TEST_F(ScreenRun, TheTitleAndTheSlotPanelSpeakEachLanguage)
             EXPECT_EQ(seen, label.words[l]) << label.path;
         }
         // The credits panel wears a frame: along its middle row, from its
-        // left edge in, a dark rim, then a gold line, then the brown body.
+        // left edge in, a dark rim, then a gold line, then the brown body;
+        // and a dim cover lies over the title beside it (the middle of the
+        // picture's top row is no longer the bright sky: under 3 x 150).
         {
             int w = 0, h = 0;
             std::vector<uint8_t> rgba;
             ASSERT_TRUE(plat::host::ReadPng(run.root + "/captures/credits-" + code + ".png", &w, &h, &rgba));
             std::smatch m;
-            const std::regex panel(R"(screen 2 image (\d+) (\d+) (\d+) (\d+) .*/Extra Panel\n)");
+            const std::regex panel(R"(screen 2 image (\d+) (\d+) (\d+) (\d+) .*/Extra Panel Face\n)");
             ASSERT_TRUE(std::regex_search(run.log, m, panel)) << "no credits panel on the second screen";
             const int x0 = std::stoi(m[1]), y = (std::stoi(m[2]) + std::stoi(m[4])) / 2;
             std::string kinds;
@@ -842,6 +844,8 @@ TEST_F(ScreenRun, TheTitleAndTheSlotPanelSpeakEachLanguage)
                     kinds += kind;
             }
             EXPECT_EQ(kinds.substr(0, 3), "dgb") << "the panel's edge reads " << kinds;
+            const uint8_t* sky = &rgba[size_t(w / 2) * 4];
+            EXPECT_LT(sky[0] + sky[1] + sky[2], 450) << "no dim cover over the title";
         }
         // The start probe's lines: "probe N (T s, game G s): loading = TEXT".
         int words = 0;
