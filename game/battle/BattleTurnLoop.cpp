@@ -62,6 +62,13 @@ zaltro::Iterator BattleController::TurnLoopRoutine()
     }
     if (position != 0)
     {
+        // The beaten foe's numbers go as the row moves on to the next
+        // event; they stay among the run's pop-ups until the run ends.
+        for (int32_t i = 0; damageNumbers != nullptr && i < damageNumbers->Count(); ++i)
+            if (OrvexEngine::Object::IsAlive((*damageNumbers)[i]))
+                (*damageNumbers)[i]->SetActive(false);
+        if (damageNumbers != nullptr)
+            damageNumbers->Clear();
         PlayEffect(1);
         scrollProgress = 0.0f;
         isScrolling = true;

@@ -277,6 +277,14 @@ void BattleRunDriver::TraceLanes()
                                   std::to_string(int((*panel->isFinished)[i])) + " result " +
                                   std::to_string(int((*panel->showResult)[i]));
         Print(i, "trace", " lane " + std::to_string(i) + ": " + state);
+        // Whether a blow's number stands over the lane now.
+        bool numbers = false;
+        for (int32_t k = 0;
+             battle != nullptr && battle->damageNumbers != nullptr && k < battle->damageNumbers->Count() && !numbers;
+             ++k)
+            numbers =
+                Object::IsAlive((*battle->damageNumbers)[k]) && (*battle->damageNumbers)[k]->get_activeInHierarchy();
+        plat::SetBoardValue("lane " + std::to_string(i) + " numbers", numbers ? "shown" : "none");
     }
 }
 

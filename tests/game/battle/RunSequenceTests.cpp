@@ -280,6 +280,35 @@ TEST_F(RunSequences, AGatheringPointTakesThreeStrikesPerSprite)
     ::Object::DestroyObject(native);
 }
 
+// A blow's number rests over the lane while its foe stands; once the row
+// scrolls on to the next event (2.5 s after the start, the walk in and the
+// first position passed) the number is hidden, and it stays among the run's
+// pop-ups until the run ends. A number shown after the scroll began stays up.
+TEST_F(RunSequences, ADamageNumberGoesWhenTheRowMovesOnToTheNextEvent)
+{
+    Member(5, {100, 20, 20, 0, 20, 0});
+    PlaceMember(0, 5, 3);
+    StartRun(0);
+    for (int i = 0; i < C()->positionObjects->Count(); ++i)
+        Tag((*C()->positionObjects)[i], "Scenery");
+    RunFor(1.0);
+    C()->ShowNumber(C()->playerObject, 18, 25.f, 10.f, 14, {0, 0, 0, 1});
+    Ref<OrvexEngine::GameObject> first = (*C()->spawnedObjects)[C()->spawnedObjects->Count() - 1];
+    RunFor(1.0);
+    EXPECT_TRUE(first->get_activeSelf()) << "the number goes while its foe stands";
+    RunFor(1.0); // 3.0 s: the row scrolls to position 1
+    ASSERT_EQ(C()->position, 1);
+    EXPECT_FALSE(first->get_activeSelf()) << "the number hangs on as the row moves on";
+    EXPECT_TRUE(OrvexEngine::Object::IsAlive(first));
+    EXPECT_TRUE(C()->spawnedObjects->Contains(first));
+    C()->ShowNumber(C()->playerObject, 7, 25.f, 10.f, 14, {0, 0, 0, 1});
+    Ref<OrvexEngine::GameObject> second = (*C()->spawnedObjects)[C()->spawnedObjects->Count() - 1];
+    RunFor(1.0); // 4.0 s: still scrolling to position 1
+    EXPECT_TRUE(second->get_activeSelf());
+    C()->EndRun();
+    Frame();
+}
+
 TEST_F(RunSequences, EachLaneRunsOneTurnLoop)
 {
     // Every position passed over (a tag no sequence knows), so a pass is its

@@ -2276,15 +2276,15 @@ bool Overlap(const int a[4], const int b[4])
 TEST_F(ScreenRun, TheBattleViewsLanesAndResults)
 {
     std::vector<std::string> names;
-    const std::string script =
-        Expand("100 touch down 0 333 211\n102 touch up 0 333 211\n130 touch down 0 348 120\n132 touch up 0 348 120\n"
-               "wait \"battle driver\" ready\n" +
-                   Tap(637, 310, 30) + "shot battle-idle\n+1 key press 3\n+0 key press j\nshot battle-under-way\n" +
-                   "wait \"lane 2\" defeated\nshot battle-defeated\n" + Tap(588, 255, 1) +
-                   "wait result rest\n+1 key press u\nshot battle-result\n" + Tap(273, 318, 5) +
-                   "shot battle-emptied\n" + "wait \"lane 0\" cleared\nshot battle-cleared\n" + Tap(263, 67, 1) +
-                   "wait result rest\nshot battle-result-loot\n",
-               names);
+    const std::string script = Expand(
+        "100 touch down 0 333 211\n102 touch up 0 333 211\n130 touch down 0 348 120\n132 touch up 0 348 120\n"
+        "wait \"battle driver\" ready\n" +
+            Tap(637, 310, 30) + "shot battle-idle\n+1 key press 3\n+0 key press j\nshot battle-under-way\n" +
+            "wait \"lane 0 numbers\" shown\nshot battle-blows\n" + "wait \"lane 2\" defeated\nshot battle-defeated\n" +
+            Tap(588, 255, 1) + "wait result rest\n+1 key press u\nshot battle-result\n" + Tap(273, 318, 5) +
+            "shot battle-emptied\n" + "wait \"lane 0\" cleared\nshot battle-cleared\n" + Tap(263, 67, 1) +
+            "wait result rest\nshot battle-result-loot\n",
+        names);
     const ProbeRun run = BattleRun("battle", script);
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'd', number);
@@ -2390,11 +2390,13 @@ TEST_F(ScreenRun, TheBattleViewsLanesAndResults)
             }
         EXPECT_LE(brightest, 120) << result << ": the loot row below the face is drawn undimmed";
     }
-    // The lanes' damage numbers are drawn while they fight: the lanes under
-    // fighting beside a defeated one show numbers of digits, none of them
-    // dropped for want of room;
-    // once lane 0 is cleared its banner stands with none of its numbers.
-    for (const char* at : {"battle-defeated", "battle-cleared"})
+    // The lanes' damage numbers are drawn while they fight: a lane fighting
+    // shows numbers of digits, none of them dropped for want of room; they
+    // go as the row moves on, and a defeated lane's with its banner, so
+    // beside the two defeated lanes none stands over a lane between fights
+    // or a banner; once lane 0 is cleared its banner stands with none of its
+    // numbers.
+    for (const char* at : {"battle-blows", "battle-defeated", "battle-cleared"})
     {
         const size_t report = size_t(std::find(names.begin(), names.end(), at) - names.begin()) + 1;
         const std::regex line(R"(screen (\d+) text .*/Battle Lane (\d)/HP Number\(Clone\): rect .*: ([0-9,]+))");
@@ -2408,8 +2410,10 @@ TEST_F(ScreenRun, TheBattleViewsLanesAndResults)
             EXPECT_EQ(f.find("HP Number"), std::string::npos) << at << ": " << f;
         if (std::string(at) == "battle-cleared")
             EXPECT_EQ(lane0, 0) << "lane 0's numbers stay over its cleared banner";
+        else if (std::string(at) == "battle-blows")
+            EXPECT_GT(lane0, 0) << at << ": no damage number shown over the fighting lane";
         else
-            EXPECT_GT(numbers, 0) << at << ": no damage number shown";
+            EXPECT_EQ(numbers, 0) << at << ": a beaten foe's number hangs over a lane between its events";
     }
     if (!HasFailure())
         fs::remove_all(run.root);
