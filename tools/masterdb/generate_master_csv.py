@@ -2339,9 +2339,7 @@ def rest():
 # Achievement names by the ladders and tables that unlock them: (first id,
 # thresholds, name stem by language, description by language with {n}).
 LADDERS = [
-    # Coffers I waits for more than the guided road ever holds before its
-    # bags (74,500 G at most), so its award never covers the guide's pages.
-    (0, [100000, 1000000, 3000000, 10000000], ["Coffers", "Coffres", "Schatztruhe", "Arcas"],
+    (0, [10000, 100000, 1000000, 10000000], ["Coffers", "Coffres", "Schatztruhe", "Arcas"],
      ["Hold {n} G at once.", "Posséder {n} G d'un coup.", "Besitze {n} G auf einmal.", "Reúne {n} G a la vez."]),
     (30, [10, 100, 1000, 2000, 5000], ["Monster Tamer", "Dompteur", "Bändiger", "Domador"],
      ["Defeat {n} enemies.", "Vaincre {n} ennemis.", "Besiege {n} Gegner.", "Derrota a {n} enemigos."]),

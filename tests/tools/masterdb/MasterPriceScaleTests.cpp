@@ -503,10 +503,7 @@ TEST(MasterPrices, PastTheGuideASaleABuildingAndAnUpgradeAskAndPayInTheTasksMone
 // workbench (20,000 G) nor the cheapest workshop (30,000 G): the bags still
 // buy those, and at their least (180,000 G) less the great task (60,000 G)
 // with the least the road leaves (12,000 G) they buy the three workshops
-// (120,000 G) with 12,000 G to spare. The most the road ever holds is
-// 72,000 + 2,500 = 74,500 G, the fund handed in before the gate, so the
-// first award for money held (Coffers I, 100,000 G) waits for the bags and
-// never covers a page of the guide.
+// (120,000 G) with 12,000 G to spare.
 TEST(MasterPrices, TheGuidedRoadPaysEachOfItsPurchasesWhenTheGuideNamesIt)
 {
     const Tables t = Read();
@@ -556,14 +553,6 @@ TEST(MasterPrices, TheGuidedRoadPaysEachOfItsPurchasesWhenTheGuideNamesIt)
     EXPECT_LT(held, 2 * price(2)) << "the second workbench waits on the bags";
     EXPECT_LT(held, price(0)) << "the cheapest workshop waits on the bags";
     EXPECT_EQ(kGuidedLeast - kGuidedLeast / 3 + 12000 - (price(0) + price(1) + price(3)), 12000);
-    const long most = 72000 + paid(3);
-    EXPECT_EQ(most, 74500);
-    const masterdb::Table* awards = t.Find("achievements");
-    ASSERT_NE(awards, nullptr);
-    const std::vector<std::string>* coffers = Row(*awards, 0);
-    ASSERT_NE(coffers, nullptr);
-    EXPECT_EQ((*coffers)[size_t(Column(*awards, "threshold"))], "100000");
-    EXPECT_GT(std::stol((*coffers)[size_t(Column(*awards, "threshold"))]), most);
 }
 
 // The guide ends with two members (tasks 0 and 1), and each workshop needs

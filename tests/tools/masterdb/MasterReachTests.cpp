@@ -203,7 +203,7 @@ TEST(MasterReach, EachAwardSaysWhatItsGoalIs)
         const char* column;
         const char* text;
     } cases[] = {
-        {0, "description_fr", "Posséder 100\u00a0000 G d'un coup."},
+        {0, "description_fr", "Posséder 10\u00a0000 G d'un coup."},
         {3, "description_de", "Besitze 10.000.000 G auf einmal."},
         {4, "description_en", "Raise one of a member's stats to 50."},
         {9, "description_es", "Sube las cinco estadísticas de un miembro a 999."},
