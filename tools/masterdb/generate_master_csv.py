@@ -816,11 +816,14 @@ add_role_texts(LIST_TEXTS)
 # The guided start pays for the workbench, the storehouse and the gate out of
 # the first tasks' rewards, and those first prices are what every later
 # column asks again: a second workbench (opened + 1) x its price, every
-# further storehouse its price. So the guided road's money is counted in
-# steps of GUIDED_MONEY_STEP G: the first news pays 520 steps, the workbench
-# 200 and the storehouse 300 take 500 of them, the gate 1,200, and a second
-# workbench (20,000 G), gate (120,000 G) or storehouse (15,000 G) weighs
-# against the workshops the bags buy (30,000 to 50,000 G). Past the guide bags
+# further storehouse its price. They are as dear as the guided road can pay
+# while it never holds the 10,000 G that unlock the first award for money
+# (whose pop-up would cover the guide's page): the first news pays 9,500 G,
+# the workbench (4,000 G) and the storehouse (5,000 G) leave 500; the second
+# news (500 G) and the blade order (8,500 G) bring 9,500 again and the gate
+# takes 9,000. So a second workbench asks 8,000 G, a second gate 18,000 G
+# and a storehouse 5,000 G, a task's money beside the workshops the bags buy
+# (30,000 to 50,000 G). Past the guide bags
 # come only as the rare drop of the first field's BAG_FOE (about one bag in
 # six runs of its day, evening or night), so the guided dispatch's bags are
 # the workshop's first money: at their least (GUIDED_LEAST, 180,000 G) less the
@@ -829,7 +832,7 @@ add_role_texts(LIST_TEXTS)
 # in each workshop right after the guide; what the bags bring beyond their
 # least (on the average 18 x 55,000 - 180,000, about 810,000 G) goes to the
 # workshops' levels and the permanent upgrades.
-GUIDED_MONEY_STEP = 50
+FIRST_WORKBENCH, FIRST_GATE, FIRST_STOREHOUSE = 4000, 9000, 5000
 SHOP_OFFERS = [
     (["Gathering bench", "Établi de cueillette", "Sammelbank", "Banco de recolección"],
      ["A bench for herbs and ore.", "Un établi pour herbes et minerai.", "Eine Bank für Kräuter und Erz.",
@@ -839,16 +842,16 @@ SHOP_OFFERS = [
       "Aquí se forjan hojas y guardias."], 40000),
     (["Workbench", "Établi", "Werkbank", "Banco de trabajo"],
      ["The first bench of every workshop.", "Le premier établi de tout atelier.", "Die erste Bank jeder Werkstatt.",
-      "El primer banco de todo taller."], 200 * GUIDED_MONEY_STEP),
+      "El primer banco de todo taller."], FIRST_WORKBENCH),
     (["Refinery", "Raffinerie", "Veredelung", "Refinería"],
      ["Owned pieces come out finer.", "Les pièces en sortent plus fines.", "Stücke kommen feiner heraus.",
       "Las piezas salen más finas."], 50000),
     (["Gate to the areas", "Porte des zones", "Tor zu den Gebieten", "Puerta a las zonas"],
      ["Members set out to fight in the areas.", "D'ici, les membres partent au combat.",
-      "Mitglieder ziehen in die Gebiete.", "Los miembros salen a luchar en las zonas."], 1200 * GUIDED_MONEY_STEP),
+      "Mitglieder ziehen in die Gebiete.", "Los miembros salen a luchar en las zonas."], FIRST_GATE),
     (["Storehouse", "Entrepôt", "Lagerhaus", "Almacén"],
      ["Room for ten more pieces.", "De la place pour dix pièces de plus.", "Platz für zehn Stücke mehr.",
-      "Sitio para diez piezas más."], 300 * GUIDED_MONEY_STEP),
+      "Sitio para diez piezas más."], FIRST_STOREHOUSE),
     (["Bigger storehouse", "Entrepôt agrandi", "Größeres Lagerhaus", "Almacén mayor"],
      ["Ten more places; each level costs more.", "Dix places de plus ; chaque niveau coûte plus.",
       "Zehn Plätze mehr; jede Stufe kostet mehr.", "Diez sitios más; cada nivel cuesta más."], 100000),
@@ -2112,18 +2115,17 @@ FIRST_HP_PIECE = 810
 THIRD_MEMBER, FOURTH_MEMBER = 7, 8
 FIXED_ENTRIES = {
     # id: (character, requirement, story event, opens, done marks, reward, tab)
-    0: (0, "Z0", "", "E3@E4@E5", "", "C%d@S2@R%d@G7^4@G15^4" % (520 * GUIDED_MONEY_STEP, FIRST_BLADE), 0),
-    1: (2, "W%d@N1" % FIRST_BLADE, "", "E2@E6@E7@E8", "", "C%d@S3@A0" % (1300 * GUIDED_MONEY_STEP), 0),
+    0: (0, "Z0", "", "E3@E4@E5", "", "C9500@S2@R%d@G7^4@G15^4" % FIRST_BLADE, 0),
+    1: (2, "W%d@N1" % FIRST_BLADE, "", "E2@E6@E7@E8", "", "C8500@S3@A0", 0),
     2: (1, "C%d" % GREAT_TASK_PRICE, "", "E10", "", "A32@G7^8@G15^8@R%d" % FIRST_HP_PIECE, 4),
-    3: (4, "C%d" % (100 * GUIDED_MONEY_STEP), "", "E9@E11", "", "C%d@G5^2@R%d" % (150 * GUIDED_MONEY_STEP, FIRST_FORGED),
-        0),
+    3: (4, "C500", "", "E9@E11", "", "C750@G5^2@R%d" % FIRST_FORGED, 0),
     # The first field's day and evening open with two of the first tasks
     # after the guide, each asking for what its morning foes drop (Holast Ore
     # from the Stone Zulung, Hutho Herb from the Ember Skarub): no other task
     # opens them; the day's first foe is the guided one, whose bags start a
     # story event once the guide is over.
     4: (5, "G5@N3", "", "E12", "", "A1@R61@S%d" % THIRD_MEMBER, 0),
-    5: (6, "Z0", "", "E1", "", "C%d@R7@R15" % (120 * GUIDED_MONEY_STEP), 0),
+    5: (6, "Z0", "", "E1", "", "C500@R7@R15", 0),
     8: (2, "G61@N10", "", "E76", "", "C10000@I@A2@S%d" % FOURTH_MEMBER, 1),
     # The story task of a forge raised past its first level pays back a good
     # part of that level's price.

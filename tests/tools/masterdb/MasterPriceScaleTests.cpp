@@ -206,7 +206,7 @@ TEST(MasterPrices, PurchasesAfterTheGuidedStartWeighAgainstItsBags)
         int id;
         long price;
     };
-    for (const Early& e : {Early{2, 10000}, Early{5, 15000}, Early{4, 60000}})
+    for (const Early& e : {Early{2, 4000}, Early{5, 5000}, Early{4, 9000}})
     {
         const std::vector<std::string>* r = Row(*offers, e.id);
         ASSERT_NE(r, nullptr);
@@ -449,10 +449,11 @@ namespace
 //     20) 1,840 G. A battle item (the Hutho Lure, 701) and the refinery's
 //     gem (1001) are not sold and keep 120 G and 104 G.
 //   a building: the later columns ask (opened + 1) x the first price, so
-//     the workbench's 10,000 G makes the second 20,000 G and the fourth
-//     40,000 G, beside the workshops' 30,000 to 50,000 G; the gate's
-//     60,000 G makes a second dispatch lane 120,000 G, more than a bag; a
-//     storehouse in a new column 15,000 G.
+//     the workbench's 4,000 G makes the second 8,000 G and the fourth
+//     16,000 G, a task's money beside the workshops' 30,000 to 50,000 G;
+//     the gate's 9,000 G makes a second dispatch lane 18,000 G and the
+//     fourth 36,000 G; a storehouse in a new column 5,000 G, five sales of
+//     the first blade.
 //   an upgrade: Haggling I 10,000 G (a tenth off the fees), Fair prices I
 //     30,000 G (a tenth on the sales), each level twice the one before.
 struct PriceCase
@@ -468,8 +469,8 @@ TEST(MasterPrices, PastTheGuideASaleABuildingAndAnUpgradeAskAndPayInTheTasksMone
     const Tables t = Read();
     const PriceCase cases[] = {
         {"items", 120, 1000},   {"items", 179, 2700},    {"items", 300, 1120},    {"items", 810, 1940},
-        {"items", 900, 1840},   {"items", 701, 120},     {"items", 1001, 104},    {"offers", 2, 10000},
-        {"offers", 4, 60000},   {"offers", 5, 15000},    {"upgrades", 0, 10000},  {"upgrades", 1, 20000},
+        {"items", 900, 1840},   {"items", 701, 120},     {"items", 1001, 104},    {"offers", 2, 4000},
+        {"offers", 4, 9000},    {"offers", 5, 5000},    {"upgrades", 0, 10000},  {"upgrades", 1, 20000},
         {"upgrades", 3, 80000}, {"upgrades", 12, 30000}, {"upgrades", 15, 240000}};
     for (const PriceCase& c : cases)
     {
@@ -496,14 +497,16 @@ TEST(MasterPrices, PastTheGuideASaleABuildingAndAnUpgradeAskAndPayInTheTasksMone
 
 // The guided road's money, step by step, in the order the guide leads
 // (news, workbench, storehouse, the second news, the blade order, the gate,
-// the town fund beside the road), by hand: 26,000 - 10,000 - 15,000 =
-// 1,000; + 6,000 = 7,000; + 65,000 = 72,000; - 60,000 = 12,000; - 5,000 +
-// 7,500 = 14,500. Each purchase is paid when the guide names it, and what
-// is left before the bags (14,500 G at most) buys neither the second
-// workbench (20,000 G) nor the cheapest workshop (30,000 G): the bags still
-// buy those, and at their least (180,000 G) less the great task (60,000 G)
-// with the least the road leaves (12,000 G) they buy the three workshops
-// (120,000 G) with 12,000 G to spare.
+// the town fund beside the road), by hand: 9,500 - 4,000 - 5,000 = 500;
+// + 500 = 1,000; + 8,500 = 9,500; - 9,000 = 500; - 500 + 750 = 750. Each
+// purchase is paid when the guide names it. The most the road ever holds
+// is 9,500 + 250 = 9,750 G (the fund handed in before the gate), below the
+// 10,000 G that unlock the first award for money held, whose pop-up would
+// cover the guide's page. What is left before the bags (750 G at most)
+// buys neither the second workbench (8,000 G) nor the cheapest workshop
+// (30,000 G), and the bags at their least (180,000 G) less the great task
+// (60,000 G), with the least the road leaves (500 G), buy the three
+// workshops (120,000 G) with 500 G to spare.
 TEST(MasterPrices, TheGuidedRoadPaysEachOfItsPurchasesWhenTheGuideNamesIt)
 {
     const Tables t = Read();
@@ -539,10 +542,10 @@ TEST(MasterPrices, TheGuidedRoadPaysEachOfItsPurchasesWhenTheGuideNamesIt)
         const char* what;
         long change, after;
     };
-    const Step road[] = {{"news", paid(0), 26000},        {"workbench", -price(2), 16000},
-                         {"storehouse", -price(5), 1000}, {"second news", paid(5), 7000},
-                         {"blade order", paid(1), 72000}, {"gate", -price(4), 12000},
-                         {"town fund", paid(3), 14500}};
+    const Step road[] = {{"news", paid(0), 9500},        {"workbench", -price(2), 5500},
+                         {"storehouse", -price(5), 500}, {"second news", paid(5), 1000},
+                         {"blade order", paid(1), 9500}, {"gate", -price(4), 500},
+                         {"town fund", paid(3), 750}};
     long held = 0;
     for (const Step& s : road)
     {
@@ -552,7 +555,15 @@ TEST(MasterPrices, TheGuidedRoadPaysEachOfItsPurchasesWhenTheGuideNamesIt)
     }
     EXPECT_LT(held, 2 * price(2)) << "the second workbench waits on the bags";
     EXPECT_LT(held, price(0)) << "the cheapest workshop waits on the bags";
-    EXPECT_EQ(kGuidedLeast - kGuidedLeast / 3 + 12000 - (price(0) + price(1) + price(3)), 12000);
+    EXPECT_EQ(kGuidedLeast - kGuidedLeast / 3 + 500 - (price(0) + price(1) + price(3)), 500);
+    const long most = 9500 + paid(3);
+    EXPECT_EQ(most, 9750);
+    const masterdb::Table* awards = t.Find("achievements");
+    ASSERT_NE(awards, nullptr);
+    const std::vector<std::string>* coffers = Row(*awards, 0);
+    ASSERT_NE(coffers, nullptr);
+    EXPECT_EQ((*coffers)[size_t(Column(*awards, "threshold"))], "10000");
+    EXPECT_LT(most, std::stol((*coffers)[size_t(Column(*awards, "threshold"))]));
 }
 
 // The guide ends with two members (tasks 0 and 1), and each workshop needs
