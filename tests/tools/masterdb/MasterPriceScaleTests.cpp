@@ -467,11 +467,11 @@ struct PriceCase
 TEST(MasterPrices, PastTheGuideASaleABuildingAndAnUpgradeAskAndPayInTheTasksMoney)
 {
     const Tables t = Read();
-    const PriceCase cases[] = {
-        {"items", 120, 1000},   {"items", 179, 2700},    {"items", 300, 1120},    {"items", 810, 1940},
-        {"items", 900, 1840},   {"items", 701, 120},     {"items", 1001, 104},    {"offers", 2, 4000},
-        {"offers", 4, 9000},    {"offers", 5, 5000},    {"upgrades", 0, 10000},  {"upgrades", 1, 20000},
-        {"upgrades", 3, 80000}, {"upgrades", 12, 30000}, {"upgrades", 15, 240000}};
+    const PriceCase cases[] = {{"items", 120, 1000},   {"items", 179, 2700},    {"items", 300, 1120},
+                               {"items", 810, 1940},   {"items", 900, 1840},    {"items", 701, 120},
+                               {"items", 1001, 104},   {"offers", 2, 4000},     {"offers", 4, 9000},
+                               {"offers", 5, 5000},    {"upgrades", 0, 10000},  {"upgrades", 1, 20000},
+                               {"upgrades", 3, 80000}, {"upgrades", 12, 30000}, {"upgrades", 15, 240000}};
     for (const PriceCase& c : cases)
     {
         const masterdb::Table* table = t.Find(c.table);
@@ -542,9 +542,8 @@ TEST(MasterPrices, TheGuidedRoadPaysEachOfItsPurchasesWhenTheGuideNamesIt)
         const char* what;
         long change, after;
     };
-    const Step road[] = {{"news", paid(0), 9500},        {"workbench", -price(2), 5500},
-                         {"storehouse", -price(5), 500}, {"second news", paid(5), 1000},
-                         {"blade order", paid(1), 9500}, {"gate", -price(4), 500},
+    const Step road[] = {{"news", paid(0), 9500},        {"workbench", -price(2), 5500}, {"storehouse", -price(5), 500},
+                         {"second news", paid(5), 1000}, {"blade order", paid(1), 9500}, {"gate", -price(4), 500},
                          {"town fund", paid(3), 750}};
     long held = 0;
     for (const Step& s : road)
