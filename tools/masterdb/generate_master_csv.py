@@ -495,6 +495,10 @@ GATHERED_FROM = ["From the gathering bench; foes drop it too.", "De l'établi de
                  "Von der Sammelbank oder von Gegnern.", "Del banco de recolección o de enemigos."]
 GATHERED = {1: GATHERED_FROM, 2: GATHERED_FROM}
 GATHERED_VALUE = 1
+# What a made piece sells for against its kind's value: the first blade,
+# 50 G by its kind, sells for 1,000 G, a task's least pay, so a sale is
+# worth making beside the tasks (1,000 to 30,000 G) and the bags.
+PIECE_PRICE_STEP = 20
 
 
 def items():
@@ -526,6 +530,10 @@ def items():
         weapon_kind = 1 + (i % 2) if 120 <= i < 660 else (1 if i >= 660 else 2)
         technique = (i % 37) if 120 <= i < 660 else (200 + i % 150)
         price = base * 3 + tier * 5
+        if BOUNDS[3] <= i < BOUNDS[11] and not FIRST_CONSUMABLE <= i <= LAST_CONSUMABLE:
+            # A worn piece or a tool is sold from the storehouse, so it is
+            # priced in the money of the tasks and bags it stands beside.
+            price *= PIECE_PRICE_STEP
         if g in GATHERED:
             # A gathering job's fee is five times its kind's value, and a
             # piece asks for at most seven of them: at value 1 a piece's
@@ -812,7 +820,16 @@ add_role_texts(LIST_TEXTS)
 # column already open), 5 builds a storehouse, 6 raises one a level (times its
 # level), 7 stands for a sold-out offer. The guided start buys offer 2 first.
 # The guided start pays for the workbench, the storehouse and the gate out of
-# the first tasks' rewards, so those keep small prices. Past the guide bags
+# the first tasks' rewards, and those first prices are what every later
+# column asks again: a second workbench (opened + 1) x its price, every
+# further storehouse its price. They are as dear as the guided road can pay
+# while it never holds the 10,000 G that unlock the first award for money
+# (whose pop-up would cover the guide's page): the first news pays 9,500 G,
+# the workbench (4,000 G) and the storehouse (5,000 G) leave 500; the second
+# news (500 G) and the blade order (8,500 G) bring 9,500 again and the gate
+# takes 9,000. So a second workbench asks 8,000 G, a second gate 18,000 G
+# and a storehouse 5,000 G, a task's money beside the workshops the bags buy
+# (30,000 to 50,000 G). Past the guide bags
 # come only as the rare drop of the first field's BAG_FOE (about one bag in
 # six runs of its day, evening or night), so the guided dispatch's bags are
 # the workshop's first money: at their least (GUIDED_LEAST, 180,000 G) less the
@@ -821,6 +838,7 @@ add_role_texts(LIST_TEXTS)
 # in each workshop right after the guide; what the bags bring beyond their
 # least (on the average 18 x 55,000 - 180,000, about 810,000 G) goes to the
 # workshops' levels and the permanent upgrades.
+FIRST_WORKBENCH, FIRST_GATE, FIRST_STOREHOUSE = 4000, 9000, 5000
 SHOP_OFFERS = [
     (["Gathering bench", "Établi de cueillette", "Sammelbank", "Banco de recolección"],
      ["A bench for herbs and ore.", "Un établi pour herbes et minerai.", "Eine Bank für Kräuter und Erz.",
@@ -830,16 +848,16 @@ SHOP_OFFERS = [
       "Aquí se forjan hojas y guardias."], 40000),
     (["Workbench", "Établi", "Werkbank", "Banco de trabajo"],
      ["The first bench of every workshop.", "Le premier établi de tout atelier.", "Die erste Bank jeder Werkstatt.",
-      "El primer banco de todo taller."], 200),
+      "El primer banco de todo taller."], FIRST_WORKBENCH),
     (["Refinery", "Raffinerie", "Veredelung", "Refinería"],
      ["Owned pieces come out finer.", "Les pièces en sortent plus fines.", "Stücke kommen feiner heraus.",
       "Las piezas salen más finas."], 50000),
     (["Gate to the areas", "Porte des zones", "Tor zu den Gebieten", "Puerta a las zonas"],
      ["Members set out to fight in the areas.", "D'ici, les membres partent au combat.",
-      "Mitglieder ziehen in die Gebiete.", "Los miembros salen a luchar en las zonas."], 1200),
+      "Mitglieder ziehen in die Gebiete.", "Los miembros salen a luchar en las zonas."], FIRST_GATE),
     (["Storehouse", "Entrepôt", "Lagerhaus", "Almacén"],
      ["Room for ten more pieces.", "De la place pour dix pièces de plus.", "Platz für zehn Stücke mehr.",
-      "Sitio para diez piezas más."], 300),
+      "Sitio para diez piezas más."], FIRST_STOREHOUSE),
     (["Bigger storehouse", "Entrepôt agrandi", "Größeres Lagerhaus", "Almacén mayor"],
      ["Ten more places; each level costs more.", "Dix places de plus ; chaque niveau coûte plus.",
       "Zehn Plätze mehr; jede Stufe kostet mehr.", "Diez sitios más; cada nivel cuesta más."], 100000),
@@ -849,9 +867,15 @@ SHOP_OFFERS = [
 ]
 # The five permanent upgrades by their number (levels 0-3, each level its own
 # row, prices rising) and the two single offers (20 renaming, 21 restarting).
+# Haggling and Fair prices are priced by what they save or bring. A job's
+# fee is its worker's mean level, a few G to a few hundred G as members
+# train, and Haggling I takes a tenth off it: it asks the least of the bag
+# scale, one bag's least (10,000 G), paid back by about a thousand jobs of
+# trained workers. A first hour's sales bring about 150,000 G and Fair
+# prices I a tenth more, so it asks 30,000 G, about two hours of selling.
 UPGRADE_KINDS = [
     (["Haggling", "Marchandage", "Feilschen", "Regateo"], ["Fees drop", "Les frais baissent", "Gebühren sinken",
-                                                           "Bajan las tarifas"], 100000),
+                                                           "Bajan las tarifas"], 10000),
     (["Quick hands", "Mains agiles", "Flinke Hände", "Manos ágiles"], ["Jobs take less time", "Les travaux vont plus vite",
                                                                       "Arbeiten gehen schneller",
                                                                       "Los trabajos tardan menos"], 125000),
@@ -861,7 +885,7 @@ UPGRADE_KINDS = [
                                                                            "Los obreros hacen mejores piezas"], 150000),
     (["Fair prices", "Prix justes", "Faire Preise", "Precios justos"], ["Pieces sell for more", "Les pièces se vendent mieux",
                                                                         "Stücke bringen mehr ein",
-                                                                        "Las piezas se venden mejor"], 175000),
+                                                                        "Las piezas se venden mejor"], 30000),
     (["Long queues", "Longues files", "Lange Reihen", "Colas largas"], ["Two more jobs wait in line",
                                                                         "Deux travaux de plus en attente",
                                                                         "Zwei Arbeiten mehr in der Reihe",
@@ -2088,20 +2112,27 @@ def task_texts(requirement):
 # morning fields drop (7 and 12), so that a member can grow the hit points
 # that stage asks for.
 FIRST_HP_PIECE = 810
+# The guide ends with two members, and each workshop needs a worker of its
+# own: the first task after it (Holast Ore, three drops of the first
+# morning) brings a third, Fenra, who works a tenth faster, and the Hutho
+# Herb that task teaches the gathering bench brings a fourth with task 8, so
+# the four workshops run side by side early in free play. No other task
+# recruits them.
+THIRD_MEMBER, FOURTH_MEMBER = 7, 8
 FIXED_ENTRIES = {
     # id: (character, requirement, story event, opens, done marks, reward, tab)
-    0: (0, "Z0", "", "E3@E4@E5", "", "C520@S2@R%d@G7^4@G15^4" % FIRST_BLADE, 0),
-    1: (2, "W%d@N1" % FIRST_BLADE, "", "E2@E6@E7@E8", "", "C1300@S3@A0", 0),
+    0: (0, "Z0", "", "E3@E4@E5", "", "C9500@S2@R%d@G7^4@G15^4" % FIRST_BLADE, 0),
+    1: (2, "W%d@N1" % FIRST_BLADE, "", "E2@E6@E7@E8", "", "C8500@S3@A0", 0),
     2: (1, "C%d" % GREAT_TASK_PRICE, "", "E10", "", "A32@G7^8@G15^8@R%d" % FIRST_HP_PIECE, 4),
-    3: (4, "C100", "", "E9@E11", "", "C150@G5^2@R%d" % FIRST_FORGED, 0),
+    3: (4, "C500", "", "E9@E11", "", "C750@G5^2@R%d" % FIRST_FORGED, 0),
     # The first field's day and evening open with two of the first tasks
     # after the guide, each asking for what its morning foes drop (Holast Ore
     # from the Stone Zulung, Hutho Herb from the Ember Skarub): no other task
     # opens them; the day's first foe is the guided one, whose bags start a
     # story event once the guide is over.
-    4: (5, "G5@N3", "", "E12", "", "A1@R61", 0),
-    5: (6, "Z0", "", "E1", "", "C120@R7@R15", 0),
-    8: (2, "G61@N10", "", "E76", "", "C300@I@A2", 1),
+    4: (5, "G5@N3", "", "E12", "", "A1@R61@S%d" % THIRD_MEMBER, 0),
+    5: (6, "Z0", "", "E1", "", "C500@R7@R15", 0),
+    8: (2, "G61@N10", "", "E76", "", "C10000@I@A2@S%d" % FOURTH_MEMBER, 1),
     # The story task of a forge raised past its first level pays back a good
     # part of that level's price.
     10: (1, "Z5", "", "", "", "C100000", 4),
@@ -2121,7 +2152,7 @@ GREAT_TASK_DESC = ["The town's great order: give {n} G, and the guide ends.",
 # The tasks past the guide are paid and asked in the money of the bags: a
 # town fund takes TASK_FUND_STEP to twenty times it (10,000 to 200,000 G, one
 # bag's least to the dearest first level of an upgrade), and a task's money
-# is TASK_PAY_STEP to thirty times it (1,000 to 30,000 G, twenty of the
+# is TASK_PAY_STEP to thirty times it (1,000 to 30,000 G, one of the
 # cheapest pieces to about three bags' least), so about ten tasks, an
 # hour's handing in, pay for a workshop's next level.
 TASK_FUND_STEP, TASK_PAY_STEP = 10000, 1000

@@ -129,7 +129,9 @@ TEST(ListsRun, TheGuidedStartsShopAnswersOnlyTheWorkbenchOfferAndMovesOnWhenItIs
     const std::string root = (fs::temp_directory_path() / ("orvex-lists-desc-" + std::to_string(::getpid()))).string();
     fs::create_directories(root);
     const std::string description = root + "/slots.json";
-    std::ofstream(description) << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 500, "storyStep": 0}]})";
+    // What the workbench (4,000) and the storehouse (5,000) the guide's
+    // first steps buy ask together.
+    std::ofstream(description) << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 9000, "storyStep": 0}]})";
     // The shop (menu button 4) once the menu bar has slid in, offer 0 40
     // ticks later, offer 2 40 after that; each picture 21 ticks after its tap.
     const ListsRunResult run = Play("guided", std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + description + "'",

@@ -156,10 +156,11 @@ TEST(MenuProbeRun, TheAddOnButtonOpensTheSlotsUpgradeWindow)
     fs::remove_all(run.root);
 }
 
-// The guided start: a save at step 0 with 500 money. The shop (menu button
+// The guided start: a save at step 0 with 9,000 money (what the
+// workbench and the storehouse ask). The shop (menu button
 // 4) opens with the guide on page 1; a tap on offer 0's Buy button does
-// nothing; offer 2 (the workbench, 200 in offers.csv, column 0 empty so 1 ×
-// the price) is bought: 500 → 300, step 1, the workbench (category 2,
+// nothing; offer 2 (the workbench, 4,000 in offers.csv, column 0 empty so 1 ×
+// the price) is bought: 9,000 → 5,000, step 1, the workbench (category 2,
 // column 0) stands on the field and the guide turns to page 2.
 constexpr const char* kGuided = "wait \"story step\" 0\n"
                                 "+90 touch down 0 566 310\n" // menu button 4, the bar slid in (1 s)
@@ -178,15 +179,15 @@ TEST(MenuProbeRun, TheGuidedStartsWorkbenchOfferBuildsTheWorkbenchAndTurnsTheGui
         (fs::temp_directory_path() / ("orvex-menu-probe-slots-" + std::to_string(::getpid()))).string();
     fs::create_directories(root);
     std::ofstream(root + "/slots.json")
-        << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 500, "storyStep": 0}]})";
+        << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 9000, "storyStep": 0}]})";
     const ProbeRun run =
         RunPlayer("guided", std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + root + "/slots.json'", kGuided);
     ExpectClean(run);
     // One change of each: offer 0's tap moved nothing.
-    EXPECT_EQ(run.Of("money text"), (std::vector<std::string>{"500", "300"}));
+    EXPECT_EQ(run.Of("money text"), (std::vector<std::string>{"9,000", "5,000"}));
     EXPECT_EQ(run.Of("story step"), (std::vector<std::string>{"0", "1"}));
     const int bought = run.When("story step", "1");
-    EXPECT_EQ(run.When("money text", "300"), bought);
+    EXPECT_EQ(run.When("money text", "5,000"), bought);
     // The workbench's slot appears on the field with the purchase.
     EXPECT_EQ(run.When("slot 2/0 busy", "no"), bought);
     // The guide shows page 1 while the shop is open and turns to page 2 with

@@ -5,12 +5,12 @@
 // start by the guide's own pointers: the workbench and the storehouse bought
 // in the shop, the first member put to work from the roster, the first job
 // made at the workbench, two tasks handed in from the task list, a second
-// blade made and the gate bought, which leaves the guide at step 6 with 236
+// blade made and the gate bought, which leaves the guide at step 6 with 496
 // money; the guide's arrows page back and on. Then the guide's own road on:
 // the menu bar folded away, Velsin carried from the bench onto the gate and
 // the bar brought back (step 7), the roster, his status, the second blade put
 // in his first place (step 8), the technique it teaches set (step 9), the
-// gate's menu, the first area and Set out for his fee (2: 234 left). The pause
+// gate's menu, the first area and Set out for his fee (2: 494 left). The pause
 // menu saves; Velsin's run beats the guided foe three times and clears the
 // area (step 10, page 32), the pause menu saves again and the gate's tap
 // takes what the run found: the money bags the guided foe carries, paid with
@@ -28,19 +28,19 @@
 // 99999 per bag), read from the slot file the pause menu saved.
 //
 // The money along the road, from data/master (entries.csv, offers.csv,
-// items.csv): the event's outcome is entry 0, which pays 520, gives member 2
+// items.csv): the event's outcome is entry 0, which pays 9,500, gives member 2
 // (Velsin), makes kind 120 (a blade the workbench makes) known and gives 4
-// of kinds 7 and 15; the workbench costs 1 x 200 and the storehouse 300: 20
-// left. Kind 120 needs 2 of kinds 7 and 15, and Velsin's fee is his five levels' mean (3, 1, 2, 2,
+// of kinds 7 and 15; the workbench costs 1 x 4,000 and the storehouse 5,000:
+// 500 left. Kind 120 needs 2 of kinds 7 and 15, and Velsin's fee is his five levels' mean (3, 1, 2, 2,
 // 2: 10 / 5 = 2), which a new game's discount cell (-1) leaves whole: the
-// job takes 2 (18 left); the second job, with his skill grown to 3 (the
+// job takes 2 (498 left); the second job, with his skill grown to 3 (the
 // blade's 10-second job: 10 / 5 = 2 points, a level each), takes (3 + 3 + 2
-// + 2 + 2) / 5 = 2, the dispatch with skill 5 (3 + 5 + 2 + 2 + 2) / 5 = 2. Entry 5 ("Z0") pays 120
-// (138), makes kinds 7 and 15 known and opens entry 1, which asks for the blade just made ("W120@N1"),
-// pays 1300 (1438), brings member 3 (Nonesu), who waits in the roster for
+// + 2 + 2) / 5 = 2, the dispatch with skill 5 (3 + 5 + 2 + 2 + 2) / 5 = 2. Entry 5 ("Z0") pays 500
+// (998), makes kinds 7 and 15 known and opens entry 1, which asks for the blade just made ("W120@N1"),
+// pays 8,500 (9,498), brings member 3 (Nonesu), who waits in the roster for
 // the next step, opens the first area (0) for the gate's dispatch and lists
-// the great task (entry 2); the second job takes 2 (1436) and the gate
-// costs 1 x 1200: 236. Past the dispatch: the great task asks 60000 and
+// the great task (entry 2); the second job takes 2 (9,496) and the gate
+// costs 1 x 9,000: 496. Past the dispatch: the great task asks 60000 and
 // pays area 32 and 2 each of kinds 7 and 15, what kind 120 needs; Nonesu's
 // fee is his levels' mean (3, 1, 2, 3, 3: 12 / 5 = 2).
 //
@@ -560,7 +560,7 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     EXPECT_TRUE(run.At("skills").Near(460, 300, 242, 234, 214)) << "the techniques";
     EXPECT_TRUE(run.At("gatemenu").Near(330, 300, 246, 214, 170)) << "the gate's menu";
     EXPECT_FALSE(step9.Near(330, 300, 246, 214, 170)) << "no window at step 9";
-    // Set out pays the fee: the money box changes (236 -> 234).
+    // Set out pays the fee: the money box changes (496 -> 494).
     const Picture setout = run.At("setout");
     EXPECT_GT(Changed(step9, setout, 24, 666, 300, 60), 50);
 
@@ -588,7 +588,7 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     // The slot file the pause menu saved at step 10.
     const std::string dump = Dump(run.root + "/step10");
     for (const char* line :
-         {"slotLabel = \"Ada\"\n", "  valueE = 1\n", "  valueD = 1\n", "  money = 234\n", "  storyStep = 10\n",
+         {"slotLabel = \"Ada\"\n", "  valueE = 1\n", "  valueD = 1\n", "  money = 494\n", "  storyStep = 10\n",
           "  valueC = 10\n",
           // entries 0, 1 and 5 done; 2 to 4 and 6 to 8 listed
           "counts350 = System.Int32[350] [2, 2, 1, 1, 1, 2, 1, 1, 1, 0 (x341)]",
@@ -624,7 +624,7 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     for (const char* cell : {"[2] \"1\"", "[4] \"1\"", "[5] \"1\"", "[8] \"0\"", "[10] \"2\""})
         EXPECT_NE(facilities.find(cell), std::string::npos) << cell << "\n" << facilities;
 
-    // After the bags: still step 10; the money is the 234 of the dispatch
+    // After the bags: still step 10; the money is the 494 of the dispatch
     // and what the bags held: every roll of the guided foe is a bag, three
     // for each of its six fighting places in the guided lineup, eighteen
     // paid as eighteen times one draw of 10000 to 99999. Bags go to no stock
@@ -632,9 +632,9 @@ TEST(NewPlayerRun, TheGuidedStartLeadsAFirstGameToTheGateAndItsSaveOutlivesAKill
     const std::string bagged = Dump(run.root + "/bagged");
     EXPECT_EQ(Field(bagged, "storyStep"), 10);
     const long money = Field(bagged, "money");
-    EXPECT_EQ((money - 234) % 18, 0) << money;
-    EXPECT_GE((money - 234) / 18, 10000) << money;
-    EXPECT_LE((money - 234) / 18, 99999) << money;
+    EXPECT_EQ((money - 494) % 18, 0) << money;
+    EXPECT_GE((money - 494) / 18, 10000) << money;
+    EXPECT_LE((money - 494) / 18, 99999) << money;
     const std::vector<long> stock = Ints(bagged, "counts1002");
     ASSERT_EQ(stock.size(), 1002u) << bagged.substr(0, 600);
     EXPECT_EQ(stock[112], 0);

@@ -103,8 +103,8 @@ TEST(MasterPrices, TheGuidedBagsPayTheGreatTask)
 //          first step of everything sold after the guide (the three
 //          workshops 120,000, the bigger storehouse 100,000, the four
 //          workshops' level II 4 x 150,000, the five upgrades' first
-//          levels 100,000 + 125,000 + 150,000 + 175,000 + 200,000, the name
-//          cards 200,000 and the standing orders 1,500,000: 3,270,000).
+//          levels 10,000 + 125,000 + 150,000 + 30,000 + 200,000, the name
+//          cards 200,000 and the standing orders 1,500,000: 3,035,000).
 TEST(MasterPrices, TheGuidedBagsAtTheirWorstAndBestDrawPayTheGreatTaskAndLeaveTheNextPurchasesToBuy)
 {
     const Tables t = Read();
@@ -131,7 +131,7 @@ TEST(MasterPrices, TheGuidedBagsAtTheirWorstAndBestDrawPayTheGreatTaskAndLeaveTh
         firstSteps += price(*items, id);
     for (int id : {0, 4, 8, 12, 16, 20, 21})
         firstSteps += price(*upgrades, id);
-    EXPECT_EQ(firstSteps, 3270000);
+    EXPECT_EQ(firstSteps, 3035000);
     struct Case
     {
         const char* draw;
@@ -206,7 +206,7 @@ TEST(MasterPrices, PurchasesAfterTheGuidedStartWeighAgainstItsBags)
         int id;
         long price;
     };
-    for (const Early& e : {Early{2, 200}, Early{5, 300}, Early{4, 1200}})
+    for (const Early& e : {Early{2, 4000}, Early{5, 5000}, Early{4, 9000}})
     {
         const std::vector<std::string>* r = Row(*offers, e.id);
         ASSERT_NE(r, nullptr);
@@ -267,7 +267,7 @@ TEST(MasterPrices, TheGreatTasksOresMakeTheFirstPieceOfEachWorkshopBoughtAfterIt
 // eight (37 of them, 0 and 8 being the guide's) ask 10,000 x (7 x (1 + 9 +
 // 17 + 5 + 13) + (1 + 9 + 17 + 5) - 1 - 9) = 10,000 x 337 = 3,370,000 G.
 // A task's money is 1,000 to 30,000
-// G, twenty of the cheapest pieces (50 G) and more, so about ten tasks, an
+// G, one of the cheapest pieces (1,000 G) and more, so about ten tasks, an
 // hour's handing in at 15,500 G on the average, pay a workshop's level II
 // (150,000 G). The guided road's own tasks (0 to 5, 8, 10, 75, 76) keep
 // the small sums its first purchases are priced by. By hand, from the
@@ -386,11 +386,11 @@ TEST(MasterPrices, PastTheGuideTheFirstFieldsRunsPayAboutOneBagInSixRuns)
 // kind), so a piece made of gathered ores pays its way when its ores' fees
 // stay below its price. At value 1 every ore's job costs 5 G:
 //   the workbench's Riquilsa Blade (120): Marond Ore x 2 + Wyrond Ore x 2,
-//     4 x 5 = 20 G against 50 G (it was 2 x 55 + 2 x 75 = 260 G);
-//   the forge's Renpe Blade (179): Marond x 3 + Wyrond x 1, 20 G against 135 G;
+//     4 x 5 = 20 G against 1,000 G (it was 2 x 55 + 2 x 75 = 260 G);
+//   the forge's Renpe Blade (179): Marond x 3 + Wyrond x 1, 20 G against 2,700 G;
 //   the refinery's Ember Gem (1001): Marond x 2 + Wyrond x 2, 20 G against 104 G.
 // A piece asks for at most 4 + 3 = 7 ores (35 G), and the cheapest piece
-// sells for 50 G, so every piece made of gathered ores pays its ores' fees.
+// sells for 1,000 G, so every piece made of gathered ores pays its ores' fees.
 TEST(MasterPrices, APieceMadeOfGatheredOresSellsForMoreThanTheirFees)
 {
     const Tables t = Read();
@@ -415,7 +415,7 @@ TEST(MasterPrices, APieceMadeOfGatheredOresSellsForMoreThanTheirFees)
     {
         int piece;
         int fees, price;
-    } cases[] = {{120, 20, 50}, {179, 20, 135}, {1001, 20, 104}};
+    } cases[] = {{120, 20, 1000}, {179, 20, 2700}, {1001, 20, 104}};
     for (const Case& c : cases)
     {
         const std::vector<std::string>* r = Row(*items, c.piece);
@@ -433,3 +433,174 @@ TEST(MasterPrices, APieceMadeOfGatheredOresSellsForMoreThanTheirFees)
     }
 }
 } // namespace
+
+namespace
+{
+// The money a player meets past the guide, in one scale with the tasks
+// (1,000 to 30,000 G) and the bags (10,000 to 99,999 G each). By hand, from
+// the items' rule (value 5 + 4 x tier + 2 x group, price 3 x value + 5 x
+// tier, twenty times that for a worn piece or a tool):
+//   a sale: a piece made at its kind's value sells for its price, so the
+//     first blade (120: tier 1, blade group 3, value 15, 50 x 20) brings
+//     1,000 G, a task's least pay; the forge's Renpe Blade (179: tier 6,
+//     value 35, 135 x 20) 2,700 G; the first axe (300: value 17, 56 x 20)
+//     1,120 G; the charm the great task teaches (810: tier 2, charm group
+//     8, value 29, 97 x 20) 1,940 G; the first tool (900: value 29, 92 x
+//     20) 1,840 G. A battle item (the Hutho Lure, 701) and the refinery's
+//     gem (1001) are not sold and keep 120 G and 104 G.
+//   a building: the later columns ask (opened + 1) x the first price, so
+//     the workbench's 4,000 G makes the second 8,000 G and the fourth
+//     16,000 G, a task's money beside the workshops' 30,000 to 50,000 G;
+//     the gate's 9,000 G makes a second dispatch lane 18,000 G and the
+//     fourth 36,000 G; a storehouse in a new column 5,000 G, five sales of
+//     the first blade.
+//   an upgrade: Haggling I 10,000 G (a tenth off the fees), Fair prices I
+//     30,000 G (a tenth on the sales), each level twice the one before.
+struct PriceCase
+{
+    const char* table;
+    int id;
+    long price;
+};
+} // namespace
+
+TEST(MasterPrices, PastTheGuideASaleABuildingAndAnUpgradeAskAndPayInTheTasksMoney)
+{
+    const Tables t = Read();
+    const PriceCase cases[] = {{"items", 120, 1000},   {"items", 179, 2700},    {"items", 300, 1120},
+                               {"items", 810, 1940},   {"items", 900, 1840},    {"items", 701, 120},
+                               {"items", 1001, 104},   {"offers", 2, 4000},     {"offers", 4, 9000},
+                               {"offers", 5, 5000},    {"upgrades", 0, 10000},  {"upgrades", 1, 20000},
+                               {"upgrades", 3, 80000}, {"upgrades", 12, 30000}, {"upgrades", 15, 240000}};
+    for (const PriceCase& c : cases)
+    {
+        const masterdb::Table* table = t.Find(c.table);
+        ASSERT_NE(table, nullptr) << c.table;
+        const std::vector<std::string>* r = Row(*table, c.id);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(std::stol((*r)[size_t(Column(*table, "price"))]), c.price) << c.table << " " << c.id;
+    }
+    // Every piece a workshop makes for sale (the worn pieces and tools,
+    // 120 to 949, less the battle items 701 to 748) sells for at least a
+    // task's least pay.
+    const masterdb::Table* items = t.Find("items");
+    ASSERT_NE(items, nullptr);
+    for (const std::vector<std::string>& r : items->rows)
+    {
+        const int id = std::stoi(r[0]);
+        if (id >= 120 && id < 950 && (id < 701 || id > 748))
+        {
+            EXPECT_GE(std::stol(r[size_t(Column(*items, "price"))]), 1000) << "item " << id;
+        }
+    }
+}
+
+// The guided road's money, step by step, in the order the guide leads
+// (news, workbench, storehouse, the second news, the blade order, the gate,
+// the town fund beside the road), by hand: 9,500 - 4,000 - 5,000 = 500;
+// + 500 = 1,000; + 8,500 = 9,500; - 9,000 = 500; - 500 + 750 = 750. Each
+// purchase is paid when the guide names it. The most the road ever holds
+// is 9,500 + 250 = 9,750 G (the fund handed in before the gate), below the
+// 10,000 G that unlock the first award for money held, whose pop-up would
+// cover the guide's page. What is left before the bags (750 G at most)
+// buys neither the second workbench (8,000 G) nor the cheapest workshop
+// (30,000 G), and the bags at their least (180,000 G) less the great task
+// (60,000 G), with the least the road leaves (500 G), buy the three
+// workshops (120,000 G) with 500 G to spare.
+TEST(MasterPrices, TheGuidedRoadPaysEachOfItsPurchasesWhenTheGuideNamesIt)
+{
+    const Tables t = Read();
+    const masterdb::Table* entries = t.Find("entries");
+    const masterdb::Table* offers = t.Find("offers");
+    ASSERT_TRUE(entries != nullptr && offers != nullptr);
+    auto money = [&](const std::string& tokens)
+    {
+        long sum = 0;
+        for (size_t at = 0; at < tokens.size();)
+        {
+            const size_t end = std::min(tokens.find('@', at), tokens.size());
+            if (tokens[at] == 'C')
+                sum += std::stol(tokens.substr(at + 1, end - at - 1));
+            at = end + 1;
+        }
+        return sum;
+    };
+    auto paid = [&](int entry)
+    {
+        const std::vector<std::string>* r = Row(*entries, entry);
+        return r == nullptr ? 0L
+                            : money((*r)[size_t(Column(*entries, "reward"))]) -
+                                  money((*r)[size_t(Column(*entries, "requirement"))]);
+    };
+    auto price = [&](int offer)
+    {
+        const std::vector<std::string>* r = Row(*offers, offer);
+        return r == nullptr ? 0L : std::stol((*r)[size_t(Column(*offers, "price"))]);
+    };
+    struct Step
+    {
+        const char* what;
+        long change, after;
+    };
+    const Step road[] = {{"news", paid(0), 9500},        {"workbench", -price(2), 5500}, {"storehouse", -price(5), 500},
+                         {"second news", paid(5), 1000}, {"blade order", paid(1), 9500}, {"gate", -price(4), 500},
+                         {"town fund", paid(3), 750}};
+    long held = 0;
+    for (const Step& s : road)
+    {
+        EXPECT_GE(held + s.change, 0) << s.what;
+        held += s.change;
+        EXPECT_EQ(held, s.after) << s.what;
+    }
+    EXPECT_LT(held, 2 * price(2)) << "the second workbench waits on the bags";
+    EXPECT_LT(held, price(0)) << "the cheapest workshop waits on the bags";
+    EXPECT_EQ(kGuidedLeast - kGuidedLeast / 3 + 500 - (price(0) + price(1) + price(3)), 500);
+    const long most = 9500 + paid(3);
+    EXPECT_EQ(most, 9750);
+    const masterdb::Table* awards = t.Find("achievements");
+    ASSERT_NE(awards, nullptr);
+    const std::vector<std::string>* coffers = Row(*awards, 0);
+    ASSERT_NE(coffers, nullptr);
+    EXPECT_EQ((*coffers)[size_t(Column(*awards, "threshold"))], "10000");
+    EXPECT_LT(most, std::stol((*coffers)[size_t(Column(*awards, "threshold"))]));
+}
+
+// The guide ends with two members (tasks 0 and 1), and each workshop needs
+// its own worker: the first task past the guide (4, Holast Ore x 3 from the
+// first morning's foes, opened by the first news) brings a third member,
+// Fenra (7), and teaches the gathering bench the Hutho Herb (61) that task
+// 8 (opened by the blade order) asks ten of; task 8 brings a fourth,
+// Gallum (8), and pays 10,000 G. No other task recruits either of them.
+TEST(MasterMembers, TheThirdAndFourthMembersJoinWithTheFirstTasksPastTheGuide)
+{
+    const Tables t = Read();
+    const masterdb::Table* entries = t.Find("entries");
+    ASSERT_NE(entries, nullptr);
+    const int requirement = Column(*entries, "requirement"), reward = Column(*entries, "reward"),
+              opens = Column(*entries, "opens");
+    struct Case
+    {
+        int id;
+        const char *requirement, *reward, *openedBy;
+        int opener;
+    } cases[] = {{4, "G5@N3", "A1@R61@S7", "E4", 0}, {8, "G61@N10", "C10000@I@A2@S8", "E8", 1}};
+    for (const Case& c : cases)
+    {
+        const std::vector<std::string>* r = Row(*entries, c.id);
+        const std::vector<std::string>* opener = Row(*entries, c.opener);
+        ASSERT_TRUE(r != nullptr && opener != nullptr);
+        EXPECT_EQ((*r)[size_t(requirement)], c.requirement) << c.id;
+        EXPECT_EQ((*r)[size_t(reward)], c.reward) << c.id;
+        const std::string& opened = (*opener)[size_t(opens)];
+        EXPECT_NE(("@" + opened + "@").find(std::string("@") + c.openedBy + "@"), std::string::npos) << c.id;
+    }
+    for (const std::vector<std::string>& r : entries->rows)
+    {
+        const std::string tokens = "@" + r[size_t(reward)] + "@";
+        for (const char* member : {"@S7@", "@S8@"})
+            if (tokens.find(member) != std::string::npos)
+            {
+                EXPECT_TRUE(r[0] == "4" || r[0] == "8") << "task " << r[0] << " also recruits " << member;
+            }
+    }
+}

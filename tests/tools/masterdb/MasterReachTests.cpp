@@ -263,7 +263,7 @@ TEST(MasterReach, EachTasksAwardThanksItsAskerAndNamesTheTask)
 // forge raised past its first level, task 7 for a long task, task 15 for a
 // later chapter; only the always-open news, task 0, is "News from town"),
 // and a fund task's title names the money its body says it takes (task 3:
-// 100 G).
+// 500 G).
 TEST(MasterReach, EveryTasksTitleSaysWhatItsBodyAsks)
 {
     const Tables t;
@@ -282,8 +282,8 @@ TEST(MasterReach, EveryTasksTitleSaysWhatItsBodyAsks)
         {7, "en", "Goal: a long task done", "Ready once one of the town's long tasks is done."},
         {15, "en", "Goal: the next chapter", "Ready later in the story."},
         {0, "en", "News from town", "Come by: the town has news for the workshop."},
-        {3, "en", "Town fund: 100 G", "Give 100 G to the town's fund: the task takes the money."},
-        {3, "de", "Stadtkasse: 100 G", "Gib 100 G an die Stadtkasse: der Auftrag nimmt das Geld."},
+        {3, "en", "Town fund: 500 G", "Give 500 G to the town's fund: the task takes the money."},
+        {3, "de", "Stadtkasse: 500 G", "Gib 500 G an die Stadtkasse: der Auftrag nimmt das Geld."},
     };
     for (const auto& c : cases)
     {
