@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/renderers/IntermediateRenderer.h"
 #include "engine/player/input/InputEvent.h"
 #include "engine/player/input/InputManager.h"
@@ -270,6 +271,29 @@ TEST_F(DefaultStepsTest, AFrameWhoseDrawingIsSkippedDropsWhatItHandedItsCameras)
     }
     EXPECT_EQ(Presents(), 0);
     DeleteCameraIntermediateRenderers(kCamera);
+}
+
+// Job memory ages with every frame, drawn or not: a block still taken five
+// skipped frames after it was taken is reported as it is after five drawn
+// ones, and each frame moves the allocator's frame on by one.
+TEST_F(DefaultStepsTest, AFrameWhoseDrawingIsSkippedStillAgesJobMemory)
+{
+    for (const bool skipped : {false, true})
+    {
+        SCOPED_TRACE(skipped ? "skipped" : "drawn");
+        const uint32_t first = MemoryManagerInstance().GetFrameIndex();
+        void* kept = AllocateWithLabel(64, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__);
+        LogCapture log;
+        for (uint32_t frame = 1; frame <= 5; ++frame)
+        {
+            GetPlayerFrameFlags().drawSkipped = skipped ? 1 : 0;
+            clock.Advance(0.02);
+            PlayerLoop();
+            EXPECT_EQ(MemoryManagerInstance().GetFrameIndex(), first + frame);
+        }
+        EXPECT_NE(log.Take().find("JobTempAlloc has allocations that are more than 4 frames old"), std::string::npos);
+        FreeWithLabel(kept, kMemTempJobAlloc);
+    }
 }
 
 TEST_F(DefaultStepsTest, WithoutSelfPresentingAFrameIsPresentedLateOrWhenAScreenChangeAsksForIt)

@@ -206,17 +206,29 @@ void StartProbe::LateUpdate()
             Object::IsAlive(money))
             Watch("money text", Text(money->GetText()));
     // Whether a balloon shown still types its line, as the screen check reads
-    // it ("still typing"): the yard's figures say their idle lines at random
-    // times, and a run's picture waits for "no" to read each balloon whole.
+    // it ("still typing"), and how many balloons are shown: the yard's figures
+    // say their idle lines at random times, each in a balloon that closes a
+    // little after its line stands whole, and a run's picture waits for none
+    // to be up (no new one starts while a window is open).
     {
         bool typing = false;
-        auto shownTyping = [](const Ref<GameObject>& balloon, const Ref<System::String>& line)
-        { return Object::IsAlive(balloon) && balloon->get_activeInHierarchy() && StillTyping(balloon, line); };
+        int32_t up = 0;
+        auto shown = [](const Ref<GameObject>& balloon)
+        { return Object::IsAlive(balloon) && balloon->get_activeInHierarchy(); };
         for (const Ref<SpeechBubble>& b : All<SpeechBubble>())
-            typing = typing || (b->get_isActiveAndEnabled() && shownTyping(b->balloon, b->text));
+            if (b->get_isActiveAndEnabled() && shown(b->balloon))
+            {
+                ++up;
+                typing = typing || StillTyping(b->balloon, b->text);
+            }
         for (const Ref<TypedBalloon>& b : All<TypedBalloon>())
-            typing = typing || (b->get_isActiveAndEnabled() && shownTyping(b->balloon, b->text));
+            if (b->get_isActiveAndEnabled() && shown(b->balloon))
+            {
+                ++up;
+                typing = typing || StillTyping(b->balloon, b->text);
+            }
         Watch("balloons typing", typing ? "yes" : "no");
+        Watch("balloons up", std::to_string(up));
     }
     // The story event's spoken line: its number, whether it still types
     // ("N-typing") or stands complete ("N-shown"), and how many speakers'

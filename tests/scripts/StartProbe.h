@@ -9,8 +9,8 @@
 // panel, the slot panel and the start-up notice; the text of a loading
 // screen while it loads; in the new-game scene the panel that is up, the
 // option, the skip button and the loading overlay; in the game scene the
-// companion shown, the money text, whether a balloon still types its line,
-// the game clock (in tenths of a second),
+// companion shown, the money text, whether a balloon still types its line
+// and how many balloons are up, the game clock (in tenths of a second),
 // the time scale, the pause menu's message, its done button and saving
 // indicator, and the achievement pop-up's name. While the pause menu's
 // message shows, the slot's save lines of the log are printed with the

@@ -338,11 +338,8 @@ void PlayerLoopResetInputIfGUIFlagRaised()
 
 void PlayerLoopAllocatorFrameMaintenance()
 {
-    // Job memory a draw hands on to the next draw (particle geometry kept
-    // with its renderers) lives from one drawn frame to the next: a frame
-    // whose drawing the host skipped does not age it.
-    if (GetPlayerFrameFlags().drawSkipped)
-        return;
+    // Every frame ages job memory, drawn or not: what a frame's jobs took is
+    // given back within four frames whatever the host draws.
     MemoryManagerInstance().FrameMaintenance(false);
 }
 

@@ -628,7 +628,10 @@ CanvasBatchSettings Canvas::MakeBatchSettings() const
 void Canvas::UpdateBatches(bool driveRectangle)
 {
     (void)driveRectangle; // screen-space rectangles are driven by the rectangle steps
-    m_BatchData.WaitForBuild();
+    // The previous build's fill ends here if no draw ended it: a frame whose
+    // drawing the host skipped draws no overlay, and a canvas that does not
+    // build again would keep that build's job memory until a frame is drawn.
+    m_BatchData.Wait();
 
     ApplyCanvasTransformChanges();
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <regex>
@@ -53,12 +54,32 @@ int Changed(const Shot& a, const Shot& b, int x0, int y0, int w, int h)
     return n;
 }
 
-// `makeSave` writes slot 0 into the folder given after it.
+// `makeSave` is made from the run's folder (where it may first leave its
+// input, which goes with the folder) and writes slot 0 into the folder given
+// after it.
+ProbeRun RunPlayer(const std::string& name, const std::function<std::string(const std::string& root)>& makeSave,
+                   const std::string& script)
+{
+    return proberun::RunProbePlayer(
+        {ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-menu-probe-" + name, makeSave, ""}, script);
+}
+
 ProbeRun RunPlayer(const std::string& name, const std::string& makeSave, const std::string& script)
 {
-    return proberun::RunProbePlayer({ORVEX_PLAYER_PATH, ORVEX_GAME_PROBE_BUNDLE_DIR, "orvex-menu-probe-" + name,
-                                     [&](const std::string&) { return makeSave; }, ""},
-                                    script);
+    return RunPlayer(
+        name, [&](const std::string&) { return makeSave; }, script);
+}
+
+// Slot 0 written by savegen from the slots file given, which it leaves in
+// the run's folder.
+std::function<std::string(const std::string& root)> SavegenSlots(const std::string& slotsJson)
+{
+    return [slotsJson](const std::string& root)
+    {
+        const std::string slots = root + "/slots.json";
+        std::ofstream(slots) << slotsJson;
+        return std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + slots + "'";
+    };
 }
 
 // The menu save (tests/support/game/MenuSaveWriter.cpp): money 100, member
@@ -175,13 +196,9 @@ constexpr const char* kGuided = "wait \"story step\" 0\n"
 
 TEST(MenuProbeRun, TheGuidedStartsWorkbenchOfferBuildsTheWorkbenchAndTurnsTheGuideToPageTwo)
 {
-    const std::string root =
-        (fs::temp_directory_path() / ("orvex-menu-probe-slots-" + std::to_string(::getpid()))).string();
-    fs::create_directories(root);
-    std::ofstream(root + "/slots.json")
-        << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 9000, "storyStep": 0}]})";
-    const ProbeRun run =
-        RunPlayer("guided", std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + root + "/slots.json'", kGuided);
+    const ProbeRun run = RunPlayer(
+        "guided", SavegenSlots(R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 9000, "storyStep": 0}]})"),
+        kGuided);
     ExpectClean(run);
     // One change of each: offer 0's tap moved nothing.
     EXPECT_EQ(run.Of("money text"), (std::vector<std::string>{"9,000", "5,000"}));
@@ -199,7 +216,6 @@ TEST(MenuProbeRun, TheGuidedStartsWorkbenchOfferBuildsTheWorkbenchAndTurnsTheGui
     EXPECT_EQ(pages.back(), "2");
     EXPECT_EQ(run.Last("guide page"), bought);
     fs::remove_all(run.root);
-    fs::remove_all(root);
 }
 
 // The roster on the lists save (tests/support/game/ListsSaveWriter.cpp):
@@ -385,15 +401,10 @@ TEST(MenuProbeRun, ChoosingALookReskinsTheMenuBarsIcon)
     fs::remove_all(run.root);
 }
 
-// A save at step 50 (past the guided start) written by savegen into the
-// folder given after the slots file, for the runs below.
-std::string StepFiftySave(const std::string& name)
+// A save at step 50 (past the guided start), for the runs below.
+std::string StepFiftySave(const std::string& root)
 {
-    const std::string slots =
-        (fs::temp_directory_path() / ("orvex-menu-probe-" + name + "-" + std::to_string(::getpid()) + ".json"))
-            .string();
-    std::ofstream(slots) << R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 500, "storyStep": 50}]})";
-    return std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + slots + "'";
+    return SavegenSlots(R"({"slots": [{"slot": 0, "slotLabel": "Ada", "money": 500, "storyStep": 50}]})")(root);
 }
 
 // The bar's buttons stand 35 view points apart from button 0 at view x
@@ -421,7 +432,7 @@ constexpr const char* kBarButtons = "wait \"story step\" 50\n"
 
 TEST(MenuProbeRun, TheBarsFirstAndLastTwoButtonsOpenThePauseMenuTheStockListAndTheBattleView)
 {
-    const ProbeRun run = RunPlayer("bar", StepFiftySave("bar"), kBarButtons);
+    const ProbeRun run = RunPlayer("bar", &StepFiftySave, kBarButtons);
     ExpectClean(run);
     EXPECT_EQ(run.Of("stock panel"), (std::vector<std::string>{"closed", "open", "closed"}));
     EXPECT_EQ(run.Of("battle view"), (std::vector<std::string>{"closed", "open", "closed"}));
@@ -477,7 +488,7 @@ constexpr const char* kStockEscape = "wait \"story step\" 50\n"
 
 TEST(MenuProbeRun, EscapeClosesTheStockListBeforeItOpensThePauseMenu)
 {
-    const ProbeRun run = RunPlayer("stock-escape", StepFiftySave("stock-escape"), kStockEscape);
+    const ProbeRun run = RunPlayer("stock-escape", &StepFiftySave, kStockEscape);
     ExpectClean(run);
     EXPECT_EQ(run.Of("stock panel"), (std::vector<std::string>{"closed", "open", "closed", "open", "closed"}));
     EXPECT_EQ(run.Of("pause menu"), (std::vector<std::string>{"closed", "open"}));
@@ -540,7 +551,7 @@ constexpr const char* kQuit = "wait \"story step\" 50\n"
 
 TEST(MenuProbeRun, QuitFromThePauseMenuEndsThroughTheApplicationsTerminate)
 {
-    const ProbeRun run = RunPlayer("quit", StepFiftySave("quit"), kQuit);
+    const ProbeRun run = RunPlayer("quit", &StepFiftySave, kQuit);
     EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     const std::string terminated = "-> applicationWillTerminate()";
@@ -652,7 +663,7 @@ struct TitleTrip
 {
     const char* name;
     const char* run; // the run's folder and save name
-    std::string (*save)(const std::string& name);
+    std::string (*save)(const std::string& root);
     const char* before; // up to the pause menu's button, the first picture taken
     const char* after;  // the second picture taken
     const char* firstShot;
@@ -738,8 +749,7 @@ class TitleThenPlayInOneProcess : public testing::TestWithParam<TitleTrip>
 TEST_P(TitleThenPlayInOneProcess, TheBoxReadsAsBefore)
 {
     const TitleTrip& trip = GetParam();
-    const ProbeRun run =
-        RunPlayer(trip.run, trip.save(trip.run), std::string(trip.before) + kTitleAndPlay + trip.after);
+    const ProbeRun run = RunPlayer(trip.run, trip.save, std::string(trip.before) + kTitleAndPlay + trip.after);
     ExpectClean(run);
     const Shot first = run.Picture(trip.firstShot), second = run.Picture(trip.secondShot);
     ASSERT_EQ(first.width, second.width);
@@ -813,7 +823,7 @@ TEST(MenuProbeRun, TitleThenPlayInOneProcessKeepsTheYardsBalloons)
 
 TEST(MenuProbeRun, ThePauseConfirmationAsksItsQuestionOverTheMenuAndKeepsItsTapsFromSave)
 {
-    const ProbeRun run = RunPlayer("confirm", StepFiftySave("confirm"), kConfirm);
+    const ProbeRun run = RunPlayer("confirm", &StepFiftySave, kConfirm);
     ExpectClean(run);
     EXPECT_EQ(run.Of("pause question"), (std::vector<std::string>{"Back to the title", "Quit"}));
     EXPECT_EQ(run.Of("pause confirm"), (std::vector<std::string>{"closed", "open", "closed", "open", "closed"}));

@@ -2154,14 +2154,14 @@ TEST_F(ScreenRun, TheBattleViewInSpanish)
 // third place that nothing she owns fits (the picker empty), and the gate of
 // column 0 (view (545, 87)) with area 1's panel: its tier's word keeps clear
 // of the tier arrows beside it. The yard's figures say their idle lines at
-// random times; one said just before a window opened may still type under
-// it, so each picture waits for every balloon's whole line (no new one
-// starts while a window is open).
+// random times; lines said just before a window opened may still type
+// under it, or two of them stand over each other, so each picture waits
+// for their balloons to close (no new one starts while a window is open).
 TEST_F(ScreenRun, TheListsAndTheAreaPanelAfterTitleAndPlay)
 {
     std::vector<std::string> names;
     const auto shot = [&](const std::string& name)
-    { return "wait \"balloons typing\" no\n" + Expand("shot " + name + "\n", names); };
+    { return "wait \"balloons up\" 0\n" + Expand("shot " + name + "\n", names); };
     std::string script = "wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\n" +
                          Tap(348, 120) + "wait scene Game\n+100 key up f12\n";
     const struct

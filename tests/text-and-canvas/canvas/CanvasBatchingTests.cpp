@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/jobs/JobSystem.h"
+#include "engine/core/memory/MemoryManager.h"
 
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/GameObject.h"
@@ -26,6 +27,7 @@
 #include "engine/text-and-canvas/canvas/CanvasBatching.h"
 #include "engine/text-and-canvas/canvas/CanvasGroup.h"
 #include "engine/text-and-canvas/canvas/CanvasRenderer.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SerializeTestUtil.h"
 #include "tests/text-and-canvas/canvas/CanvasGeometryDevice.h"
 
@@ -790,6 +792,49 @@ void HoldUntilOpen(void* data)
         std::this_thread::yield();
 }
 } // namespace
+
+// A build no frame draws: the host skips the drawing of the frames after it
+// and the canvas does not change, so neither a draw nor a new build ends its
+// fill, and the device gets to the fill late (as its own thread may, on a
+// busy machine). The canvas's next update ends it all the same: its job
+// memory (the build's records and the fill's parameters) is back to what it
+// was before the build once that update returns, the allocator reports no
+// block more than four frames old over the five frames that follow, and the
+// buffers hold the quad for the next drawn frame.
+TEST_F(CanvasBuild, ABuildNoFrameDrawsEndsItsFillAtTheCanvasesNextUpdate)
+{
+    canvastest::GeometryDevice& device = *m_Device.Get();
+    UI::CanvasBatchData& data = m_Canvas->GetBatchData();
+    Element("A", m_Root, Quad(2, 3, 12, 13), m_MaterialA);
+    auto liveJobBlocks = [] { return MemoryManagerInstance().GetLabelStatistics(kMemTempJobAlloc).count; };
+    // Blocks older tests left behind are reported here, not taken for this
+    // test's.
+    for (int frame = 0; frame <= 4; ++frame)
+        MemoryManagerInstance().FrameMaintenance(false);
+    device.startLate = true;
+    const int64_t before = liveJobBlocks();
+    const int32_t scheduled = device.scheduledJobs, ended = device.endedJobs;
+    LogCapture log;
+    m_Canvas->UpdateCanvas(); // the build, in a frame whose drawing is skipped
+    EXPECT_NE(data.GetGeometryJob(), 0u);
+    EXPECT_GT(liveJobBlocks(), before);
+    MemoryManagerInstance().FrameMaintenance(false);
+    for (int frame = 1; frame <= 5; ++frame)
+    {
+        m_Canvas->UpdateCanvas(); // nothing changed: no new build
+        EXPECT_EQ(data.GetGeometryJob(), 0u) << "frame " << frame;
+        EXPECT_EQ(liveJobBlocks(), before) << "frame " << frame;
+        MemoryManagerInstance().FrameMaintenance(false);
+    }
+    device.startLate = false;
+    EXPECT_EQ(device.scheduledJobs, scheduled + 1);
+    EXPECT_EQ(device.endedJobs, ended + 1);
+    EXPECT_EQ(log.Take().find("more than 4 frames old"), std::string::npos) << log.Take();
+    // The quad's corner (2, 3) and its indices 0 1 2 2 3 0.
+    EXPECT_EQ(VertexPosition(data, 0)[0], 2.0f);
+    EXPECT_EQ(VertexPosition(data, 0)[1], 3.0f);
+    EXPECT_EQ(Index(data, 4), 3u);
+}
 
 // Many canvases built in one frame: each build's fill job is queued ready and
 // waits inside for its draw records, whose first job is queued just before

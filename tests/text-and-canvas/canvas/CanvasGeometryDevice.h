@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -42,16 +43,40 @@ public:
         return GfxDevice::CreateBuffer(desc, initialData, flags);
     }
 
+    // A device that gets to its geometry jobs late, as a device thread that has
+    // not read them yet: they start only when one of them is ended or the
+    // frame ends them.
+    bool startLate = false;
+    std::vector<std::pair<JobFunc, GeometryJobDesc>> late;
+
     void ScheduleGeometryJobs(JobFunc job, const GeometryJobDesc* descs, int count) override
     {
         scheduledJobs += count;
+        if (startLate)
+        {
+            for (int i = 0; i < count; ++i)
+                late.emplace_back(job, descs[i]);
+            return;
+        }
         GfxDevice::ScheduleGeometryJobs(job, descs, count);
     }
     void EndGeometryJob(uint32_t handle) override
     {
+        StartLateJobs();
         if (GetGeometryJobHandles().IsLive(handle))
             ++endedJobs;
         GfxDevice::EndGeometryJob(handle);
+    }
+    void FinishGeometryJobsForFrame() override
+    {
+        StartLateJobs();
+        GfxDevice::FinishGeometryJobsForFrame();
+    }
+    void StartLateJobs()
+    {
+        for (const auto& [job, desc] : late)
+            GfxDevice::ScheduleGeometryJobs(job, &desc, 1);
+        late.clear();
     }
     void DeleteBuffer(GfxBuffer* buffer) override
     {
