@@ -1935,7 +1935,10 @@ def units():
         hp = 30 + lvl * 12
         stats = [hp, 5 + lvl * 2, 4 + lvl, 3 + lvl, 2 + lvl * 2, 1 + lvl // 2]
         trait_cells = [str(273 + i % 20) if i % 4 == 0 else "", str(309 + (i % 8)) if i % 5 == 0 else "", "", "", ""]
-        drops, attack, defence = [1 + i % 59, 60 + i % 60, 660 + i % 140], 6 + lvl * 3, 2 + lvl
+        # Three materials: a foe's rare third drop is another of the herbs
+        # and finer ores (never the second's), so every find of a run lands
+        # in the stock a player reads; a made piece is never dropped.
+        drops, attack, defence = [1 + i % 59, 60 + i % 60, 60 + (i * 7 + 3) % 60], 6 + lvl * 3, 2 + lvl
         power = 4 + lvl * 2
         if lvl <= FIELD_LEVELS:
             # The first fields' foes (levels 1 to 3) are for members fresh

@@ -192,6 +192,23 @@ TEST(MasterReach, OresAndHerbsSayWhereTheyComeFrom)
     EXPECT_GT(dropped, 0);
 }
 
+// What a beaten foe drops is counted in the stock, which the storehouse's
+// list reads for the kinds 0 to 300; a made piece lives among the owned
+// pieces, not there. So every drop is a material (ids 1 to 119: ores and
+// herbs, 112 being the money bag), never a piece (120 and up), or the find
+// would be counted where no window shows it.
+TEST(MasterReach, EveryFindAFoeDropsIsAMaterialTheStorehouseShows)
+{
+    const Tables t;
+    const masterdb::Table& units = t.Find("units");
+    for (const std::vector<std::string>& r : units.rows)
+        for (const char* cell : {"drop1", "drop2", "drop3"})
+        {
+            const int item = std::stoi(t.Cell("units", std::stoi(r[0]), cell));
+            EXPECT_TRUE(item >= 1 && item < 120) << "foe " << r[0] << " " << cell << " drops item " << item;
+        }
+}
+
 // Every award says what its goal is; counts read in groups of three by the
 // language's mark.
 TEST(MasterReach, EachAwardSaysWhatItsGoalIs)
