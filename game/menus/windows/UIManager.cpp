@@ -170,9 +170,15 @@ int32_t UIManager::LowestOpenWindow()
 void UIManager::CloseWindow(int32_t index)
 {
     // The entry detail panel (window 2), the battle result (window 8) and
-    // the task list close themselves, tidying what they show.
-    if (index == 2)
-        itemListWindow->GetComponent<EntryDetailPanel>()->Close();
+    // the task list close themselves, tidying what they show. The picker's
+    // grid (window 0) and the detail beside it are one picker with one
+    // Close: back and escape close them together as that Close does, or the
+    // detail and its shade would stay over the yard without the grid.
+    Ref<EntryDetailPanel> detail = (index == 0 || index == 2) && OrvexEngine::Object::IsAlive(itemListWindow)
+                                       ? itemListWindow->GetComponent<EntryDetailPanel>()
+                                       : nullptr;
+    if (detail != nullptr)
+        detail->Close();
     else if (index == 8)
         (*windows)[8]->GetComponent<BattleResultPanel>()->Dismiss();
     else if (Ref<EntryListView> list = (*windows)[index]->GetComponentInChildren<EntryListView>(); list != nullptr)

@@ -280,6 +280,12 @@ TEST(GameBundleRun, AFirstGameGoesFromTheTitleThroughTheNewGameToTheGameScene)
     EXPECT_GT(game.Count(40, 672, 60, 48, 255, 219, 76), 40);
     EXPECT_EQ(game.Count(120, 672, 140, 48, 255, 219, 76), 0); // one digit only
     EXPECT_GT(game.Count(272, 672, 40, 48, 255, 219, 76), 20);
+    // Between the digit and the unit (x 120 to 260, y 700 to 740, inside the
+    // box's 24 to 324 by 694 to 746) every pixel is the box's own ground,
+    // 255 x (0.16, 0.2, 0.24), drawn as (40, 51, 61): an opaque box. The grass
+    // under it (84, 150, 72 with lighter and darker specks) would show
+    // through a box of alpha 0.9 as (45, 61, 62) and lighter, speck by speck.
+    EXPECT_EQ(game.Count(120, 700, 140, 40, 40, 51, 61, 3), 140 * 40);
     EXPECT_GT(game.Count(40, 9, 400, 40, 53, 65, 73), 200);
     EXPECT_GT(game.Count(40, 9, 400, 40, 234, 229, 209), 2000);
 

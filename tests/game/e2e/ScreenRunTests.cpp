@@ -1884,17 +1884,28 @@ TEST_F(ScreenRun, AKindsDetailWithItsMaterials)
 
 // The picker over a member's status (the menu save: the roster, the first
 // row's Status, then the first equipment place): the detail's title clear
-// of its Close, and its lines readable on its parchment.
+// of its Close, and its lines readable on its parchment; its Close closes
+// it whole.
 TEST_F(ScreenRun, ThePickerOverAStatus)
 {
     std::vector<std::string> names;
     std::string script =
         "wait \"money text\" 100\n" + Tap(497, 310, 100) + Tap(459, 142, 20) + Tap(415, 118, 20) + "+30 key up f12\n";
     script += Expand("shot status-picker\n", names);
+    // Then the picker's Close (drawn at pixels 1201 to 1241 across, 619 to
+    // 659 up: view (610, 55)).
+    script += Tap(610, 55, 10) + "wait \"window 2\" closed\n";
     const ProbeRun run = GameRun("status-picker", script);
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 's', number);
     ExpectSound(run, screens);
+    // Its grid (window 0) and its detail (window 2) open and close together;
+    // the status (window 3) stays open under them.
+    const std::vector<std::string> openThenClosed = {"closed", "open", "closed"};
+    EXPECT_EQ(run.Of("window 0"), openThenClosed);
+    EXPECT_EQ(run.Of("window 2"), openThenClosed);
+    EXPECT_EQ(run.Last("window 0"), run.Last("window 2"));
+    EXPECT_EQ(run.Of("window 3"), (std::vector<std::string>{"closed", "open"}));
     if (!HasFailure())
         fs::remove_all(run.root);
 }

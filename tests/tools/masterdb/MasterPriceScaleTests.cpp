@@ -93,6 +93,37 @@ TEST(MasterPrices, TheGuidedBagsPayTheGreatTask)
     EXPECT_NE((*great)[size_t(Column(*entries, "description_en"))].find("60,000 G"), std::string::npos);
 }
 
+// The guided first dispatch is won every time a member goes armed. Its
+// lineup sets the first area's first foe (kind 0, the area's "opponent0")
+// at its six fighting places, and that foe never lands a strike: a strike
+// hits when a draw from 0 to 1 is at most the base chance times
+// (accuracy + fortune / 4) / (half the target's accuracy), so with its
+// accuracy and its fortune both 0 the chance is 0 whatever the member's
+// stats (a level-1 foe of the first fields has accuracy 5 and fortune 1,
+// and lands its strikes). With two hit points one strike of a blade fells it, so its
+// three wins, and the eighteen bags the great task is paid from, never fail.
+TEST(MasterPrices, TheGuidedFoeHasNoAccuracyAndNoFortuneSoTheGuidedDispatchIsNeverLost)
+{
+    const Tables t = Read();
+    const masterdb::Table* units = t.Find("units");
+    const masterdb::Table* areas = t.Find("areas");
+    ASSERT_NE(units, nullptr);
+    ASSERT_NE(areas, nullptr);
+    const std::vector<std::string>* first = Row(*areas, 0);
+    ASSERT_NE(first, nullptr);
+    const int foe = std::stoi((*first)[size_t(Column(*areas, "opponent0"))]);
+    EXPECT_EQ(foe, kGuidedFoe);
+    const std::vector<std::string>* row = Row(*units, foe);
+    ASSERT_NE(row, nullptr);
+    struct Case
+    {
+        const char* column;
+        const char* value;
+    } cases[] = {{"accuracy", "0"}, {"luck", "0"}, {"hp", "2"}};
+    for (const Case& c : cases)
+        EXPECT_EQ((*row)[size_t(Column(*units, c.column))], c.value) << c.column;
+}
+
 // The guided dispatch's bags against the great task at the draw's two ends,
 // with what is left of them set against the purchases that come right after
 // the guide. By hand, 18 bags x one draw:

@@ -152,6 +152,54 @@ TEST_F(Picker, ARefreshThatLeavesNothingClosesBothWindows)
     EXPECT_FALSE(ui->rewardWindow->get_activeSelf());
 }
 
+// The picker over a member's status, past the guided start, left by each
+// way a player leaves it: its Close (on the detail panel), Escape and the
+// right button. The grid (window 0 of the back order) and its detail
+// (window 2) are one picker: each way closes both at once, and the layer's
+// shade that dimmed the yard goes clear, so nothing of it stays over the
+// yard; the status under it (window 3) stays for the next press, and Escape
+// opens no pause menu while a window was open.
+TEST_F(Picker, OverAStatusItsCloseEscapeAndTheRightButtonEachCloseBothWindowsAndTheShade)
+{
+    // The scene's layout: the grid, the detail and the shade side by side
+    // on the item list's layer; the back order as the scene lists it.
+    Ref<GameObject> layer = Rect("Item List Layer");
+    ui->rewardWindow->get_transform()->SetParent(layer->get_transform(), false);
+    ui->itemListWindow->get_transform()->SetParent(layer->get_transform(), false);
+    Ref<UIImage> shade = Rect("Shade", layer)->AddComponent<UIImage>();
+    Ref<GameObject> roster = Rect("Roster Window");
+    roster->SetActive(false);
+    ui->windows = zaltro::New<UIManager::Objects>();
+    for (const Ref<GameObject>& w : {ui->rewardWindow, roster, ui->itemListWindow, ui->statusWindow})
+        ui->windows->Add(w);
+    ui->pauseMenu = Rect("Pause Menu");
+    ui->pauseMenu->SetActive(false);
+    SaveTables::StoryProgress() = 50;
+    Own({140, 0, 0, 3, 7, 0, 0, 0, 5, 10}); // a blade: mode 1 lists it
+    // The Close button calls the detail's Close; Escape and the right
+    // button reach the window stack's escape and back.
+    const char* ways[] = {"Close", "Escape", "right button"};
+    for (int way = 0; way < 3; ++way)
+    {
+        SCOPED_TRACE(ways[way]);
+        ui->statusWindow->SetActive(true);
+        OpenPicker(1);
+        ASSERT_TRUE(Open());
+        shade->SetColor(OrvexEngine::Color{1, 1, 1, 0.5f});
+        if (way == 0)
+            detail->Close();
+        else if (way == 1)
+            ui->HandleEscape();
+        else
+            ui->CloseTopWindow();
+        EXPECT_FALSE(ui->rewardWindow->get_activeSelf()) << "the grid stays";
+        EXPECT_FALSE(ui->itemListWindow->get_activeSelf()) << "the detail stays";
+        EXPECT_EQ(shade->GetColor().a, 0.0f) << "the shade stays over the yard";
+        EXPECT_TRUE(ui->statusWindow->get_activeSelf());
+        EXPECT_FALSE(ui->pauseMenu->get_activeSelf());
+    }
+}
+
 TEST_F(Picker, RefreshKeepsTheCursorOrMovesItAndEmptiesTrailingCells)
 {
     OwnFive();
