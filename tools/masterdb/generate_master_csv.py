@@ -901,7 +901,7 @@ BATTLE_TEXTS = {
     73: ["Loot", "Butin", "Beute", "Botín"],
     80: ["a gathering point.", "un point de récolte.", "eine Sammelstelle.", "un punto de recolección."],
     81: ["a hazard: ", "un danger : ", "eine Gefahr: ", "un peligro: "],
-    83: [" takes ", " subit ", " erleidet ", " recibe "],
+    83: [" takes ", " perd ", " erleidet ", " recibe "],
     97: ["Money bags", "Sacs d'argent", "Geldbeutel", "Bolsas de dinero"],
     98: ["The bags held ", "Les sacs contenaient ", "In den Beuteln waren ", "Las bolsas tenían "],
     99: [" springs!", " se déclenche !", " schnappt zu!", " salta!"],
@@ -1134,7 +1134,7 @@ LOW_TEXTS = {
          "Cet ouvrier est parti en course : il garde la porte jusqu'à la fin.",
          "Le guide garde cet ouvrier à sa place jusqu'à la première course : touchez Travail pour un membre libre.",
          "La file est pleine : un travail doit finir avant d'en lancer un autre.",
-         "Partir : ", "Raffiné par",
+         "En route : ", "Raffiné par",
          "Chaque apparence change les boutons de la barre de menu. Touchez-en une pour l'utiliser : elles ne "
          "coûtent rien, et d'autres s'ouvrent à mesure que l'atelier grandit. Celle en vert est utilisée.",
          "La course de cet ouvrier est finie : touchez la porte (ou la bannière du couloir dans la vue du combat) "
@@ -1180,7 +1180,7 @@ LOW_TEXTS = {
          "Este trabajador ha salido en una carrera: la puerta es suya hasta que termine.",
          "La guía deja a este trabajador en su sitio hasta la primera carrera: toca Trabajo en un miembro libre.",
          "La cola está llena: un trabajo debe terminar antes de empezar otro.",
-         "Salir: ", "Refinado por",
+         "Partir: ", "Refinado por",
          "Cada aspecto cambia los botones de la barra de menú. Toca uno para usarlo: los aspectos no cuestan nada "
          "y se abren otros a medida que crece el taller. El verde es el que está en uso.",
          "La carrera de este trabajador ha terminado: toca la puerta (o el cartel del carril en la vista de "
@@ -1335,7 +1335,7 @@ set_top_level_part(47, [
 # says why nothing is bought.
 set_top_level_part(70, [
     "This offer opens later: buy the one the guide names now.",
-    "Cette offre ouvrira plus tard\u00a0: achetez maintenant celle que le guide nomme.",
+    "Cette offre s'ouvrira plus tard\u00a0: achetez maintenant celle que le guide nomme.",
     "Dieses Angebot öffnet später: Kaufe jetzt das, was die Führung nennt.",
     "Esta oferta se abre más tarde: compra ahora la que nombra la guía.",
 ])
@@ -1399,11 +1399,11 @@ GUIDE_PAGES = {
         "Schließe die Liste und tippe auf die " + R % "Werkbank" + ".",
         "Cierra la lista y toca el " + R % "banco" + " del campo."],
     6: ["Tap a piece on the left once to see it, again to " + R % "make" + " it.",
-        "Touchez une pièce à gauche pour la voir, encore pour la " + R % "fabriquer" + ".",
+        "Touchez une pièce à gauche pour la voir, puis encore pour la " + R % "fabriquer" + ".",
         "Tippe ein Stück an, um es zu sehen, nochmal zum " + R % "Herstellen" + ".",
         "Toca una pieza para verla y otra vez para " + R % "fabricarla" + "."],
     7: ["A job costs a small fee and its materials.",
-        "Un travail coûte des frais et ses matériaux.",
+        "Chaque travail coûte ses frais et ses matériaux.",
         "Eine Arbeit kostet eine Gebühr und Material.",
         "Un trabajo cuesta una tarifa y sus materiales."],
     8: ["The job runs: the bar over the bench fills up.",
@@ -1438,7 +1438,7 @@ GUIDE_PAGES = {
     # The new piece is for the worker at the gate: its row's Status is the
     # marked one (a member who joined since may stand first in the list).
     15: ["Open the " + R % "members" + " list: your worker at the gate gets the new piece.",
-         "Ouvrez les " + R % "membres" + " : votre ouvrier à la porte reçoit la pièce.",
+         "Ouvrez la liste des " + R % "membres" + " : votre ouvrier à la porte reçoit la pièce.",
          "Öffne die " + R % "Mitgliederliste" + ": dein Arbeiter am Tor bekommt das Stück.",
          "Abre la lista de " + R % "miembros" + ": tu trabajador de la puerta recibe la pieza."],
     16: ["Tap the marked " + R % "Status" + " (your worker at the gate), then an equipment place.",
@@ -1663,11 +1663,11 @@ REST_TEXTS = {
     66: ["Put a worker in this workshop first.", "Placez d'abord un ouvrier dans cet atelier.",
          "Setze zuerst einen Arbeiter in diese Werkstatt.", "Pon primero un trabajador en este taller."],
     75: ["Training", "Entraînement", "Training", "Entrenamiento"],
-    78: ["a rare guest", "un hôte rare", "einen seltenen Gast", "un huésped raro"],
+    78: ["a rare guest", "un visiteur rare", "einen seltenen Gast", "un huésped raro"],
     79: ["a wandering master", "un maître errant", "einen wandernden Meister", "un maestro errante"],
     82: ["Escaped", "Enfui", "Entkommen", "Escapado"],
-    84: [" damage.", " de dégâts.", " Schaden.", " de daño."],
-    85: [" damage! A critical hit!", " de dégâts ! Coup critique !", " Schaden! Ein kritischer Treffer!",
+    84: [" damage.", " PV.", " Schaden.", " de daño."],
+    85: [" damage! A critical hit!", " PV ! Coup critique !", " Schaden! Ein kritischer Treffer!",
          " de daño! ¡Golpe crítico!"],
     115: ["None of the workers can use this.", "Aucun ouvrier ne peut s'en servir.",
           "Kein Arbeiter kann das brauchen.", "Ningún trabajador puede usarlo."],
@@ -1970,7 +1970,7 @@ def written_name(table, row, lang, first=1):
 
 TASK_TITLES = {
     "C": ["Town fund: {n} G", "Caisse de la ville : {n} G", "Stadtkasse: {n} G", "Fondo del pueblo: {n} G"],
-    "G": ["Wanted: {x}", "Demandé : {x}", "Gesucht: {x}", "Se busca: {x}"],
+    "G": ["Wanted: {x}", "Demande : {x}", "Gesucht: {x}", "Se busca: {x}"],
     "W": ["Order: {x}", "Commande : {x}", "Bestellung: {x}", "Encargo: {x}"],
     "K": ["Hunt: {x}", "Chasse : {x}", "Jagd: {x}", "Caza: {x}"],
     "S": ["Mastery: {x}", "Maîtrise : {x}", "Meisterschaft: {x}", "Maestría: {x}"],

@@ -600,3 +600,40 @@ TEST(MasterNames, GermanAndSpanishPlayersReadTheirOwnLanguagesWords)
         EXPECT_EQ(scene.substr(start, scene.find('"', start) - start), l.text) << l.name;
     }
 }
+
+// What a French player met in the guided start and the first runs, as a
+// French reader would write it: a blow takes "16 PV" ("subit 16 de dégâts"
+// is not French, and "points" would need its plural after 1); a run meets
+// "un visiteur rare" (a guest is received, not met on the road); a task that
+// asks for a thing is a "Demande", a noun like "Commande" and "Chasse" beside
+// it ("Demandé" agreed with nothing: "Demandé : Herbe de Hutho"); the members
+// are opened as their list; a job's fee is the job's own ("coûte des frais"
+// says the cost twice); an offer "s'ouvrira".
+TEST(MasterNames, AFrenchPlayerReadsLinesThatSayWhatTheyMean)
+{
+    const Tables t;
+    struct Case
+    {
+        const char* table;
+        int id;
+        const char *column, *text;
+    } cases[] = {
+        {"texts", 83, "text_fr", " perd "},
+        {"texts", 84, "text_fr", " PV."},
+        {"texts", 85, "text_fr", " PV\u00a0! Coup critique\u00a0!"},
+        {"texts", 78, "text_fr", "un visiteur rare"},
+        {"entries", 4, "subtitle_fr", "Demande\u00a0: Minerai de Holast"},
+        {"labels", 6, "text_fr",
+         "Touchez une pièce à gauche pour la voir, puis encore pour la <color=#c04020>fabriquer</color>."},
+        {"labels", 7, "text_fr", "Chaque travail coûte ses frais et ses matériaux."},
+        {"labels", 15, "text_fr",
+         "Ouvrez la liste des <color=#c04020>membres</color>\u00a0: votre ouvrier à la porte reçoit la pièce."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(t.Cell(c.table, c.id, c.column), c.text) << c.table << " " << c.id << " " << c.column;
+    std::istringstream parts(t.Cell("texts", 26, "text_fr"));
+    std::string part;
+    for (int k = 0; k <= 70 && std::getline(parts, part, '|'); ++k)
+        ;
+    EXPECT_EQ(part, "Cette offre s'ouvrira plus tard\u00a0: achetez maintenant celle que le guide nomme.");
+}
