@@ -1891,12 +1891,13 @@ def units():
     rows = []
     for i in range(278):
         lvl = 1 + i // 3
-        # A foe of an element is named by it: "Ember Mimon", "Mimon de braise",
-        # "Glut-Mimon", "Mimon de brasa".
+        # A foe of an element is named by it: "Ember Mimon", "Mimon de braise"
+        # ("Kragik d'aube" before a vowel), "Glut-Mimon", "Mimon de brasa".
         e = ELEMENTS[i % 7]
         own = foe_name(i)
+        of_fr = " d'" if e[1][0] in "AEIOU" else " de "
         names = [own if not i % 7 else
-                 [e[0] + " " + own, own + " de " + e[1].lower(), e[2] + "-" + own, own + " de " + e[3].lower()][k]
+                 [e[0] + " " + own, own + of_fr + e[1].lower(), e[2] + "-" + own, own + " de " + e[3].lower()][k]
                  for k in range(4)]
         if i == GUIDED_FOE:
             names = list(GUIDED_FOE_NAMES)

@@ -626,6 +626,10 @@ TEST(MasterNames, AFrenchPlayerReadsLinesThatSayWhatTheyMean)
         {"labels", 6, "text_fr",
          "Touchez une pièce à gauche pour la voir, puis encore pour la <color=#c04020>fabriquer</color>."},
         {"labels", 7, "text_fr", "Chaque travail coûte ses frais et ses matériaux."},
+        // A dawn foe: "de aube" elided (the battle line read "Kragik de aube
+        // perd 29 PV.").
+        {"units", 5, "name_fr", "Kragik d'aube"},
+        {"entries", 45, "subtitle_fr", "Chasse\u00a0: Skarub d'aube"},
         {"labels", 15, "text_fr",
          "Ouvrez la liste des <color=#c04020>membres</color>\u00a0: votre ouvrier à la porte reçoit la pièce."},
     };
@@ -636,4 +640,36 @@ TEST(MasterNames, AFrenchPlayerReadsLinesThatSayWhatTheyMean)
     for (int k = 0; k <= 70 && std::getline(parts, part, '|'); ++k)
         ;
     EXPECT_EQ(part, "Cette offre s'ouvrira plus tard\u00a0: achetez maintenant celle que le guide nomme.");
+}
+
+// French writes "d'" for "de" before a vowel ("Gemme d'aube", "Lame
+// d'Eskorn"): no French cell of any table reads "de" as a word before one.
+TEST(MasterNames, FrenchElidesDeBeforeAVowelInEveryTable)
+{
+    const Tables t;
+    const std::vector<std::string> vowels = {"a", "e", "i", "o", "u", "A", "E", "I", "O", "U", "é",
+                                             "è", "ê", "à", "â", "î", "ô", "û", "É", "È", "Ê"};
+    auto letter = [](unsigned char c) { return std::isalpha(c) || c >= 0x80; };
+    for (const masterdb::Table& table : t.all)
+        for (size_t c = 0; c < table.columns.size(); ++c)
+        {
+            const std::string& column = table.columns[c];
+            if (column.size() < 3 || column.compare(column.size() - 3, 3, "_fr") != 0)
+                continue;
+            for (const std::vector<std::string>& row : table.rows)
+            {
+                if (c >= row.size())
+                    continue;
+                const std::string& cell = row[c];
+                for (size_t at = cell.find("e "); at != std::string::npos; at = cell.find("e ", at + 1))
+                {
+                    if (at == 0 || (cell[at - 1] != 'd' && cell[at - 1] != 'D') ||
+                        (at >= 2 && letter(static_cast<unsigned char>(cell[at - 2]))))
+                        continue;
+                    for (const std::string& v : vowels)
+                        EXPECT_NE(cell.compare(at + 2, v.size(), v), 0)
+                            << table.name << " " << row[0] << " " << column << ": " << cell;
+                }
+            }
+        }
 }
