@@ -629,6 +629,18 @@ TEST(MasterNames, AFrenchPlayerReadsLinesThatSayWhatTheyMean)
         // A dawn foe: "de aube" elided (the battle line read "Kragik de aube
         // perd 29 PV.").
         {"units", 5, "name_fr", "Kragik d'aube"},
+        // A workshop's help pages name what the player taps as the guide does,
+        // a "pièce", and a worker's "caractéristique" as the awards do.
+        {"texts", 219, "text_fr",
+         "Touchez une pièce pour voir ce qu'elle demande\u00a0; touchez-la encore pour la fabriquer."},
+        {"texts", 220, "text_fr",
+         "Chaque atelier a besoin d'un ouvrier. Sa caractéristique décide de la vitesse et de la qualité du "
+         "travail."},
+        {"texts", 221, "text_fr",
+         "Les améliorations élèvent le niveau de l'atelier\u00a0: plus de pièces, de meilleurs résultats."},
+        // And the German help page's quality, "Güte".
+        {"texts", 220, "text_de",
+         "Jede Werkstatt braucht einen Arbeiter. Sein Wert bestimmt Tempo und Güte der Arbeit."},
         {"entries", 45, "subtitle_fr", "Chasse\u00a0: Skarub d'aube"},
         {"labels", 15, "text_fr",
          "Ouvrez la liste des <color=#c04020>membres</color>\u00a0: votre ouvrier à la porte reçoit la pièce."},
