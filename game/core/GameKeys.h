@@ -118,7 +118,7 @@ namespace NewGameLiterals
 inline constexpr const char* kStoryParameter = "story";
 inline constexpr const char* kEndingParameter = "ending";
 // What the companion says between the narrator's balloons.
-inline constexpr const char* kCompanionLine = "Hm?";
+inline constexpr const char* kCompanionLine = "Hm…";
 // Logged, with the index, for a story line that cannot be shown.
 inline constexpr const char* kStoryLineFailed = "The opening's story line could not be shown: ";
 } // namespace NewGameLiterals

@@ -931,7 +931,7 @@ BATTLE_TEXTS = {
     73: ["Loot", "Butin", "Beute", "Botín"],
     80: ["a gathering point.", "un point de récolte.", "eine Sammelstelle.", "un punto de recolección."],
     81: ["a hazard: ", "un danger : ", "eine Gefahr: ", "un peligro: "],
-    83: [" takes ", " subit ", " erleidet ", " recibe "],
+    83: [" takes ", " perd ", " erleidet ", " recibe "],
     97: ["Money bags", "Sacs d'argent", "Geldbeutel", "Bolsas de dinero"],
     98: ["The bags held ", "Les sacs contenaient ", "In den Beuteln waren ", "Las bolsas tenían "],
     99: [" springs!", " se déclenche !", " schnappt zu!", " salta!"],
@@ -1164,7 +1164,7 @@ LOW_TEXTS = {
          "Cet ouvrier est parti en course : il garde la porte jusqu'à la fin.",
          "Le guide garde cet ouvrier à sa place jusqu'à la première course : touchez Travail pour un membre libre.",
          "La file est pleine : un travail doit finir avant d'en lancer un autre.",
-         "Partir : ", "Raffiné par",
+         "En route : ", "Raffiné par",
          "Chaque apparence change les boutons de la barre de menu. Touchez-en une pour l'utiliser : elles ne "
          "coûtent rien, et d'autres s'ouvrent à mesure que l'atelier grandit. Celle en vert est utilisée.",
          "La course de cet ouvrier est finie : touchez la porte (ou la bannière du couloir dans la vue du combat) "
@@ -1210,7 +1210,7 @@ LOW_TEXTS = {
          "Este trabajador ha salido en una carrera: la puerta es suya hasta que termine.",
          "La guía deja a este trabajador en su sitio hasta la primera carrera: toca Trabajo en un miembro libre.",
          "La cola está llena: un trabajo debe terminar antes de empezar otro.",
-         "Salir: ", "Refinado por",
+         "Partir: ", "Refinado por",
          "Cada aspecto cambia los botones de la barra de menú. Toca uno para usarlo: los aspectos no cuestan nada "
          "y se abren otros a medida que crece el taller. El verde es el que está en uso.",
          "La carrera de este trabajador ha terminado: toca la puerta (o el cartel del carril en la vista de "
@@ -1365,7 +1365,7 @@ set_top_level_part(47, [
 # says why nothing is bought.
 set_top_level_part(70, [
     "This offer opens later: buy the one the guide names now.",
-    "Cette offre ouvrira plus tard\u00a0: achetez maintenant celle que le guide nomme.",
+    "Cette offre s'ouvrira plus tard\u00a0: achetez maintenant celle que le guide nomme.",
     "Dieses Angebot öffnet später: Kaufe jetzt das, was die Führung nennt.",
     "Esta oferta se abre más tarde: compra ahora la que nombra la guía.",
 ])
@@ -1429,11 +1429,11 @@ GUIDE_PAGES = {
         "Schließe die Liste und tippe auf die " + R % "Werkbank" + ".",
         "Cierra la lista y toca el " + R % "banco" + " del campo."],
     6: ["Tap a piece on the left once to see it, again to " + R % "make" + " it.",
-        "Touchez une pièce à gauche pour la voir, encore pour la " + R % "fabriquer" + ".",
+        "Touchez une pièce à gauche pour la voir, puis encore pour la " + R % "fabriquer" + ".",
         "Tippe ein Stück an, um es zu sehen, nochmal zum " + R % "Herstellen" + ".",
         "Toca una pieza para verla y otra vez para " + R % "fabricarla" + "."],
     7: ["A job costs a small fee and its materials.",
-        "Un travail coûte des frais et ses matériaux.",
+        "Chaque travail coûte ses frais et ses matériaux.",
         "Eine Arbeit kostet eine Gebühr und Material.",
         "Un trabajo cuesta una tarifa y sus materiales."],
     8: ["The job runs: the bar over the bench fills up.",
@@ -1468,7 +1468,7 @@ GUIDE_PAGES = {
     # The new piece is for the worker at the gate: its row's Status is the
     # marked one (a member who joined since may stand first in the list).
     15: ["Open the " + R % "members" + " list: your worker at the gate gets the new piece.",
-         "Ouvrez les " + R % "membres" + " : votre ouvrier à la porte reçoit la pièce.",
+         "Ouvrez la liste des " + R % "membres" + " : votre ouvrier à la porte reçoit la pièce.",
          "Öffne die " + R % "Mitgliederliste" + ": dein Arbeiter am Tor bekommt das Stück.",
          "Abre la lista de " + R % "miembros" + ": tu trabajador de la puerta recibe la pieza."],
     16: ["Tap the marked " + R % "Status" + " (your worker at the gate), then an equipment place.",
@@ -1693,11 +1693,11 @@ REST_TEXTS = {
     66: ["Put a worker in this workshop first.", "Placez d'abord un ouvrier dans cet atelier.",
          "Setze zuerst einen Arbeiter in diese Werkstatt.", "Pon primero un trabajador en este taller."],
     75: ["Training", "Entraînement", "Training", "Entrenamiento"],
-    78: ["a rare guest", "un hôte rare", "einen seltenen Gast", "un huésped raro"],
+    78: ["a rare guest", "un visiteur rare", "einen seltenen Gast", "un huésped raro"],
     79: ["a wandering master", "un maître errant", "einen wandernden Meister", "un maestro errante"],
     82: ["Escaped", "Enfui", "Entkommen", "Escapado"],
-    84: [" damage.", " de dégâts.", " Schaden.", " de daño."],
-    85: [" damage! A critical hit!", " de dégâts ! Coup critique !", " Schaden! Ein kritischer Treffer!",
+    84: [" damage.", " PV.", " Schaden.", " de daño."],
+    85: [" damage! A critical hit!", " PV ! Coup critique !", " Schaden! Ein kritischer Treffer!",
          " de daño! ¡Golpe crítico!"],
     115: ["None of the workers can use this.", "Aucun ouvrier ne peut s'en servir.",
           "Kein Arbeiter kann das brauchen.", "Ningún trabajador puede usarlo."],
@@ -1729,15 +1729,15 @@ REST_TEXTS = {
     217: ["Stage", "Scène", "Bühne", "Escenario"],
     218: ["Yard", "Cour", "Hof", "Patio"],
     219: ["Tap a kind to see what it needs; tap it again to start making it.",
-          "Touchez un type pour voir ce qu'il demande ; touchez-le encore pour le fabriquer.",
+          "Touchez une pièce pour voir ce qu'elle demande ; touchez-la encore pour la fabriquer.",
           "Tippe eine Art an, um zu sehen, was sie braucht; tippe noch einmal, um sie herzustellen.",
           "Toca un tipo para ver lo que necesita; tócalo otra vez para fabricarlo."],
     220: ["Each workshop needs a worker. The worker's stat decides how fast and how well a job goes.",
-          "Chaque atelier a besoin d'un ouvrier. Sa statistique décide de la vitesse et de la qualité.",
-          "Jede Werkstatt braucht einen Arbeiter. Sein Wert bestimmt Tempo und Gute der Arbeit.",
+          "Chaque atelier a besoin d'un ouvrier. Sa caractéristique décide de la vitesse et de la qualité du travail.",
+          "Jede Werkstatt braucht einen Arbeiter. Sein Wert bestimmt Tempo und Güte der Arbeit.",
           "Cada taller necesita un trabajador. Su valor decide la rapidez y la calidad del trabajo."],
     221: ["Upgrades raise the workshop's level: more kinds and better results.",
-          "Les améliorations montent le niveau de l'atelier : plus de types, de meilleurs résultats.",
+          "Les améliorations élèvent le niveau de l'atelier : plus de pièces, de meilleurs résultats.",
           "Ausbauten heben die Stufe der Werkstatt: mehr Arten, bessere Ergebnisse.",
           "Las mejoras suben el nivel del taller: más tipos y mejores resultados."],
     222: ["Send a worker out from the gate to fight in an area and bring back loot.",
@@ -1921,12 +1921,13 @@ def units():
     rows = []
     for i in range(278):
         lvl = 1 + i // 3
-        # A foe of an element is named by it: "Ember Mimon", "Mimon de braise",
-        # "Glut-Mimon", "Mimon de brasa".
+        # A foe of an element is named by it: "Ember Mimon", "Mimon de braise"
+        # ("Kragik d'aube" before a vowel), "Glut-Mimon", "Mimon de brasa".
         e = ELEMENTS[i % 7]
         own = foe_name(i)
+        of_fr = " d'" if e[1][0] in "AEIOU" else " de "
         names = [own if not i % 7 else
-                 [e[0] + " " + own, own + " de " + e[1].lower(), e[2] + "-" + own, own + " de " + e[3].lower()][k]
+                 [e[0] + " " + own, own + of_fr + e[1].lower(), e[2] + "-" + own, own + " de " + e[3].lower()][k]
                  for k in range(4)]
         if i == GUIDED_FOE:
             names = list(GUIDED_FOE_NAMES)
@@ -2003,7 +2004,7 @@ def written_name(table, row, lang, first=1):
 
 TASK_TITLES = {
     "C": ["Town fund: {n} G", "Caisse de la ville : {n} G", "Stadtkasse: {n} G", "Fondo del pueblo: {n} G"],
-    "G": ["Wanted: {x}", "Demandé : {x}", "Gesucht: {x}", "Se busca: {x}"],
+    "G": ["Wanted: {x}", "Demande : {x}", "Gesucht: {x}", "Se busca: {x}"],
     "W": ["Order: {x}", "Commande : {x}", "Bestellung: {x}", "Encargo: {x}"],
     "K": ["Hunt: {x}", "Chasse : {x}", "Jagd: {x}", "Caza: {x}"],
     "S": ["Mastery: {x}", "Maîtrise : {x}", "Meisterschaft: {x}", "Maestría: {x}"],

@@ -215,7 +215,8 @@ void UIStatusPanel::ToggleDetail()
     Ref<BattlerData> b = FilledBattler(memberIndex);
     detailPanel->SetActive(true);
     detailToggleText->SetText(GameState::Text(TextIds::kClose));
-    auto range = [](int32_t lo, int32_t hi) { return Join({Dec(lo), Lit(ListTexts::kTextValueSep), Dec(hi)}); };
+    // "0", not "0 - 0": a range whose ends meet reads as its one value.
+    auto range = [](int32_t lo, int32_t hi) { return ValueRange(lo, hi, ListTexts::kTextValueSep); };
     for (int32_t i = 0; i < 6; ++i)
     {
         const int32_t e = i + 1;

@@ -143,10 +143,12 @@ void MenuScreen::ShowEntryDetail(int32_t entry)
         else
         {
             const bool first = kind < T(7);
+            // A range whose ends meet reads as its one value, as the
+            // storehouse's and the picker's details read it.
             line(1)->SetText(Join({Text(first ? TextIds::kStrikeValue : TextIds::kGuardValue), Lit(kTextWrapPoint),
-                                   (*e)[3], Lit(kTextValueSep), (*e)[4], Lit(kTextLineBreak),
-                                   Text(first ? TextIds::kRefinedStrike : TextIds::kRefinedGuard), Lit(kTextWrapPoint),
-                                   (*row)[10]}));
+                                   TextPieces::ValueRange(RowValues::Int(e, 3), RowValues::Int(e, 4), kTextValueSep),
+                                   Lit(kTextLineBreak), Text(first ? TextIds::kRefinedStrike : TextIds::kRefinedGuard),
+                                   Lit(kTextWrapPoint), (*row)[10]}));
         }
         line(2)->SetText(
             Join({GameState::BonusLine(RowValues::Int(row, 12)), Lit(kTextBonusSep), Dec(RowValues::Int(row, 11))}));

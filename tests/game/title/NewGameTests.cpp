@@ -11,6 +11,8 @@
 #include "core/objects/Transform.h"
 #include "game/core/GameKeys.h"
 #include "game/core/data/SaveSlot.h"
+#include "game/core/texts/BalloonTexts.h"
+#include "game/story/SpeechBubble.h"
 #include "game/story/TypedBalloon.h"
 #include "game/title/NewGameScreen.h"
 #include "game/title/OptionSelector.h"
@@ -249,6 +251,34 @@ TEST_F(NewGame, TheOpeningLasts100Point5SecondsWithItsSoundsAndTheHerosFade)
     Frames(20); // 100.67 s
     EXPECT_EQ(E().scenesLoaded, (std::vector<std::string>{SceneNames::kGame}));
     EXPECT_TRUE(screen->loadingObject->get_activeSelf());
+}
+
+// The companion's word between the voices at the door is one literal shown in
+// every language, so it ends with no mark a language writes its own way (a
+// French "?" takes a space before it, a Spanish one an opening "¿"): it
+// reads "Hm…". Its first balloon opens at 40.75 s (the eight story lines'
+// 32 s, then 2 + 1 + 1 + 1 + 0.5 + 0.25 s of the walk and 3 s of the first
+// voice) and closes 2 s later.
+TEST_F(NewGame, TheCompanionsWordReadsTheSameInEveryLanguage)
+{
+    Ref<OrvexEngine::GameObject> prefab = Make("Balloon Prefab");
+    Ref<OrvexEngine::GameObject> label = Make("Balloon Text", prefab);
+    label->AddComponent<OrvexEngine::UI::UIText>();
+    label->AddComponent<OrvexEngine::AudioSource>();
+    prefab->AddComponent<BalloonContent>()->textObject = label;
+    Make(BalloonTexts::kChildBalloonNext, prefab);
+    Ref<TypedBalloon> said = screen->companion->AddComponent<TypedBalloon>();
+    said->balloonPrefab = prefab;
+    // The balloons stand beside the story block, under its parent.
+    screen->storyParent->get_transform()->SetParent(Make("Canvas")->get_transform(), false);
+    Start();
+    Name("Ada", 0);
+    screen->BeginSequence();
+    Frames(60 * 40 + 30); // 40.5 s
+    EXPECT_FALSE(OrvexEngine::Object::IsAlive(said->balloon));
+    Frames(30); // 41 s
+    ASSERT_TRUE(OrvexEngine::Object::IsAlive(said->balloon));
+    EXPECT_EQ(U(said->text), "Hm…");
 }
 
 TEST_F(NewGame, SkipLoadsTheGameSceneAtOnceAndSilencesTheMusic)

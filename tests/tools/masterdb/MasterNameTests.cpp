@@ -600,3 +600,88 @@ TEST(MasterNames, GermanAndSpanishPlayersReadTheirOwnLanguagesWords)
         EXPECT_EQ(scene.substr(start, scene.find('"', start) - start), l.text) << l.name;
     }
 }
+
+// What a French player met in the guided start and the first runs, as a
+// French reader would write it: a blow takes "16 PV" ("subit 16 de dégâts"
+// is not French, and "points" would need its plural after 1); a run meets
+// "un visiteur rare" (a guest is received, not met on the road); a task that
+// asks for a thing is a "Demande", a noun like "Commande" and "Chasse" beside
+// it ("Demandé" agreed with nothing: "Demandé : Herbe de Hutho"); the members
+// are opened as their list; a job's fee is the job's own ("coûte des frais"
+// says the cost twice); an offer "s'ouvrira".
+TEST(MasterNames, AFrenchPlayerReadsLinesThatSayWhatTheyMean)
+{
+    const Tables t;
+    struct Case
+    {
+        const char* table;
+        int id;
+        const char *column, *text;
+    } cases[] = {
+        {"texts", 83, "text_fr", " perd "},
+        {"texts", 84, "text_fr", " PV."},
+        {"texts", 85, "text_fr", " PV\u00a0! Coup critique\u00a0!"},
+        {"texts", 78, "text_fr", "un visiteur rare"},
+        {"entries", 4, "subtitle_fr", "Demande\u00a0: Minerai de Holast"},
+        {"labels", 6, "text_fr",
+         "Touchez une pièce à gauche pour la voir, puis encore pour la <color=#c04020>fabriquer</color>."},
+        {"labels", 7, "text_fr", "Chaque travail coûte ses frais et ses matériaux."},
+        // A dawn foe: "de aube" elided (the battle line read "Kragik de aube
+        // perd 29 PV.").
+        {"units", 5, "name_fr", "Kragik d'aube"},
+        // A workshop's help pages name what the player taps as the guide does,
+        // a "pièce", and a worker's "caractéristique" as the awards do.
+        {"texts", 219, "text_fr",
+         "Touchez une pièce pour voir ce qu'elle demande\u00a0; touchez-la encore pour la fabriquer."},
+        {"texts", 220, "text_fr",
+         "Chaque atelier a besoin d'un ouvrier. Sa caractéristique décide de la vitesse et de la qualité du "
+         "travail."},
+        {"texts", 221, "text_fr",
+         "Les améliorations élèvent le niveau de l'atelier\u00a0: plus de pièces, de meilleurs résultats."},
+        // And the German help page's quality, "Güte".
+        {"texts", 220, "text_de",
+         "Jede Werkstatt braucht einen Arbeiter. Sein Wert bestimmt Tempo und Güte der Arbeit."},
+        {"entries", 45, "subtitle_fr", "Chasse\u00a0: Skarub d'aube"},
+        {"labels", 15, "text_fr",
+         "Ouvrez la liste des <color=#c04020>membres</color>\u00a0: votre ouvrier à la porte reçoit la pièce."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(t.Cell(c.table, c.id, c.column), c.text) << c.table << " " << c.id << " " << c.column;
+    std::istringstream parts(t.Cell("texts", 26, "text_fr"));
+    std::string part;
+    for (int k = 0; k <= 70 && std::getline(parts, part, '|'); ++k)
+        ;
+    EXPECT_EQ(part, "Cette offre s'ouvrira plus tard\u00a0: achetez maintenant celle que le guide nomme.");
+}
+
+// French writes "d'" for "de" before a vowel ("Gemme d'aube", "Lame
+// d'Eskorn"): no French cell of any table reads "de" as a word before one.
+TEST(MasterNames, FrenchElidesDeBeforeAVowelInEveryTable)
+{
+    const Tables t;
+    const std::vector<std::string> vowels = {"a", "e", "i", "o", "u", "A", "E", "I", "O", "U", "é",
+                                             "è", "ê", "à", "â", "î", "ô", "û", "É", "È", "Ê"};
+    auto letter = [](unsigned char c) { return std::isalpha(c) || c >= 0x80; };
+    for (const masterdb::Table& table : t.all)
+        for (size_t c = 0; c < table.columns.size(); ++c)
+        {
+            const std::string& column = table.columns[c];
+            if (column.size() < 3 || column.compare(column.size() - 3, 3, "_fr") != 0)
+                continue;
+            for (const std::vector<std::string>& row : table.rows)
+            {
+                if (c >= row.size())
+                    continue;
+                const std::string& cell = row[c];
+                for (size_t at = cell.find("e "); at != std::string::npos; at = cell.find("e ", at + 1))
+                {
+                    if (at == 0 || (cell[at - 1] != 'd' && cell[at - 1] != 'D') ||
+                        (at >= 2 && letter(static_cast<unsigned char>(cell[at - 2]))))
+                        continue;
+                    for (const std::string& v : vowels)
+                        EXPECT_NE(cell.compare(at + 2, v.size(), v), 0)
+                            << table.name << " " << row[0] << " " << column << ": " << cell;
+                }
+            }
+        }
+}

@@ -349,11 +349,13 @@ TEST_F(MasterData, SampleEntryNamesAndDetailWords)
         {1, 5, "Il manque des matériaux pour cette pièce\u00a0: les lignes en rouge montrent ce qui manque."},
         {2, 5, "Für dieses Stück fehlt Material: Die roten Zeilen zeigen, was fehlt."},
         {3, 5, "Faltan materiales para esta pieza: las líneas rojas muestran lo que falta."},
-        // The set-out button's lead before a time of day.
+        // The set-out button's lead before a time of day: the button's own
+        // word (text 39), which the warnings before a run tell the player to
+        // tap again ("Touchez encore « En route »").
         {0, 9, "Set out: "},
-        {1, 9, "Partir\u00a0: "},
+        {1, 9, "En route\u00a0: "},
         {2, 9, "Aufbrechen: "},
-        {3, 9, "Salir: "},
+        {3, 9, "Partir: "},
         // The word before a refined piece's refiner.
         {0, 10, "Refined by"},
         {1, 10, "Raffiné par"},

@@ -292,7 +292,9 @@ TEST_F(StatusPanel, TheElementPageSumsBothHandsOfAnElement)
     EXPECT_FALSE((*panel->equipSlots)[0]->get_gameObject()->get_activeSelf());
     auto value = [&](int r) { return U((*panel->detailValues)[r]->GetText()); };
     EXPECT_EQ(value(2), "7 - 11");
-    EXPECT_EQ(value(0), "0 - 0");
+    // An element no hand carries: its range's ends meet, and it reads as
+    // its one value.
+    EXPECT_EQ(value(0), "0");
     EXPECT_EQ(U((*panel->detailLabels)[2]->GetText()), T(7) + T(320));
     EXPECT_TRUE(Same((*panel->detailLabels)[2]->GetColor(), {150 / 255.0f, 222 / 255.0f, 118 / 255.0f, 1}));
     EXPECT_EQ(value(7), "7 - 9");

@@ -233,6 +233,28 @@ TEST_F(Making, TheRefinerysDetailNamesAMakerOrARefinerByItsOwnWord)
     }
 }
 
+// The refinery's detail of an owned piece reads its strike range as the
+// storehouse does: two ends where they differ, one value where they meet
+// ("36", not "36 - 36", a forged blade's one strike value).
+TEST_F(Making, TheRefinerysDetailReadsARangeWhoseEndsMeetAsItsOneValue)
+{
+    const struct
+    {
+        int low, high;
+        const char* line;
+    } cases[] = {{4, 5, "4 - 5"}, {36, 36, "36"}, {0, 0, "0"}};
+    for (const auto& c : cases)
+    {
+        SaveTables::EntryRows()->Clear();
+        Own({150, 0, 0, c.low, c.high, 0, 0, 0, 5, 30});
+        SetMember(5, {1, 2, 3, 4, 5, 6});
+        OpenMenu(MakeSlot(3, 1, 0, 5, 1));
+        menu->ShowEntryDetail(0);
+        const std::string value = Line(1).substr(0, Line(1).find('\n'));
+        EXPECT_EQ(value.substr(value.find(' ') + 1), c.line) << c.low << " " << c.high;
+    }
+}
+
 TEST_F(Making, TakingBackARefiningJobWithTheOwnedListFullKeepsTheJobAndSaysWhy)
 {
     Grid(40, 140, 1003);
