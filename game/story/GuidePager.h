@@ -62,6 +62,10 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     static constexpr int32_t kPagesOffTheRoad = 59;
     void StepPage(int32_t delta);
     void RaiseMaxPage(int32_t page);
+    // The pages past PAGE no longer lie ahead (a run that ended short took
+    // back its battle pages): paging on stops at PAGE, until the game opens
+    // them again.
+    void TakeBackPagesAfter(int32_t page);
     void ShowExtra();
     void HideExtra();
     // The notice plate on the band, saying TEXT in place of the page's own
