@@ -76,6 +76,11 @@ void UIManager::Setup()
     for (const Ref<GameObject>& m : {guideMarker1, guideMarker2, guideMarker3, guideMarker4, guideMarker5})
         if (OrvexEngine::Object::IsAlive(m))
             SetActive(m, false);
+    // A game loaded mid-guide has had its guided state set already (the
+    // game system resumes the story as it starts, which may be before this
+    // layer does): its marker comes back, or the page would name a marked
+    // button that wears none until some window opened and closed.
+    ShowGuidedMarker();
     SlotGridController::CollectTaggedEntries();
     StartCoroutine(ShowButtonsRoutine().AsEnumerator());
 }

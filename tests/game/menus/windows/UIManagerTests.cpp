@@ -11,10 +11,13 @@
 #include "audio/Audio.h"
 #include "core/objects/Transform.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/TagManager.h"
+#include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/WorkshopTexts.h"
 #include "game/menus/entries/EntryListView.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSpeedSelector.h"
@@ -137,6 +140,34 @@ TEST_F(WindowLayer, TheGuidedModesSetTheButtonsAndMarkers)
             EXPECT_EQ(Buttons(), guideOff ? "23456F" : c.buttons) << c.mode << " " << guideOff;
             EXPECT_EQ(Markers(), guideOff ? "------" : c.markers) << c.mode << " " << guideOff;
         }
+}
+
+// A game loaded mid-guide: the game system resumes the story (its guided
+// state set, its marker shown) before the layer's own start, which puts the
+// markers away as it sets up: the state's marker is up again after it.
+TEST_F(WindowLayer, AGuidedStateSetBeforeTheLayersStartKeepsItsMarker)
+{
+    struct Case
+    {
+        int mode; // -2: none set before the start
+        const char* markers;
+    } cases[] = {{0, "1-----"}, {1, "---4--"}, {3, "-2----"}, {4, "----5-"},
+                 {7, "-----6"}, {2, "------"}, {8, "------"}, {-2, "------"}};
+    // The start gathers the tagged work slots and unit markers (none here).
+    GetTagManager().AddTag(WorkshopTexts::kTagWorkSlot);
+    GetTagManager().AddTag(GameLiterals::kTagUnitMarker);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        ui->guidedModeSet = 0;
+        for (const Ref<GameObject>& m : {ui->guideMarker1, ui->guideMarker2, ui->guideMarker3, ui->guideMarker4,
+                                         ui->guideMarker5, ui->guideMarker6})
+            m->SetActive(false);
+        if (c.mode != -2)
+            ui->SetGuidedMenuState(c.mode);
+        ui->Setup();
+        EXPECT_EQ(Markers(), c.markers);
+    }
 }
 
 // A tap on a menu-bar button the guided start leaves unlit (greyed) says
