@@ -299,8 +299,11 @@ void GameSystem::ResumeStory()
     case 0:
         if (SaveTables::Money(r) > 0)
         {
+            // The opening was seen and its money paid, nothing is bought yet:
+            // the guide's first page, which marks the shop (the storehouse's
+            // page would ask for a second purchase before the first).
             close(0);
-            OpenPopup(2);
+            OpenPopup(0);
             return; // a started game: no fix-ups
         }
         if ((*SaveTables::EntryStates(r))[0] < 2)
