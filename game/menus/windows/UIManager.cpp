@@ -117,6 +117,7 @@ bool UIManager::GuideOn()
 void UIManager::FrameUpdate()
 {
     MarkWhatThePageNames();
+    KeepThePageWithItsWindow();
     if (SaveTables::StoryProgress() <= 49 && GuideOn())
         return; // no shortcut works during the guided start
     if (StoryEventPlayer::EventPlaying())
@@ -506,6 +507,26 @@ void UIManager::MarkWhatThePageNames()
                 MarkButton(guideMarker1, set->get_transform(), kSetMarkerName,
                            page == 21 && set->get_isActiveAndEnabled() && set->GetInteractable());
     }
+}
+
+void UIManager::KeepThePageWithItsWindow()
+{
+    Ref<GameSystem> system = GameState::gameSystem;
+    if (!OrvexEngine::Object::IsAlive(system) || !GuideOn() || !system->GuideBandShown())
+        return;
+    auto open = [](const Ref<GameObject>& w) { return OrvexEngine::Object::IsAlive(w) && w->get_activeSelf(); };
+    const int32_t step = SaveTables::StoryProgress(), page = system->ShownGuidePage();
+    // "Tap a piece on the left ...": the workbench's menu closed before its
+    // first job, back to "... tap the workbench on the field" (its marker).
+    if (step == 3 && page == 6 && !open(menuWindow))
+        system->OpenPopup(5);
+    // "Tap the first place": the status closed, back to "Tap the marked
+    // Status" over the members list, or to the page that opens the list.
+    else if (step == 7 && page == 17 && !open(statusWindow))
+        system->OpenPopup(open(rosterWindow) ? 16 : 15);
+    // "Choose a piece to equip it": the picker closed, back to its place.
+    else if (step == 7 && (page == 18 || page == 19) && !open(rewardWindow))
+        system->OpenPopup(open(statusWindow) ? 17 : open(rosterWindow) ? 16 : 15);
 }
 
 void UIManager::KeepMarkersUnderThePause(bool paused)

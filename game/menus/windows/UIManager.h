@@ -166,6 +166,11 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     void KeepMarkersUnderThePause(bool paused);
     // The field's workshop a guide page names (its category), -1 for none.
     static int32_t FieldWorkshopOfPage(int32_t page);
+    // A guide page that speaks of what a window shows (a piece in the
+    // workshop's list, a place of the status, a piece in the picker) while
+    // that window was closed before the page's step was done: the page
+    // before it, which says how to open the window again, takes the band.
+    void KeepThePageWithItsWindow();
     // ---- opening handlers and field characters
     void ShowExtraPanelA();
     void ShowExtraPanelB();

@@ -170,6 +170,50 @@ TEST_F(WindowLayer, AGuidedStateSetBeforeTheLayersStartKeepsItsMarker)
     }
 }
 
+// A page that speaks of what a window shows, with that window closed before
+// the page's step was done, gives the band back to the page that opens the
+// window again: the workbench's list (page 6, step 3) to "tap the workbench
+// on the field" (5); the status's first place (17, step 7) to "Tap the
+// marked Status" (16) over the members list, else to the page that opens
+// the list (15); the picker's pieces (18, step 7) to the status's place
+// (17), or on down. With the window open, at another step or with the guide
+// off, the page stays.
+TEST_F(WindowLayer, APageWhoseWindowClosedBeforeItsStepGivesWayToThePageThatOpensIt)
+{
+    ui->menuWindow = Make("Menu");
+    ui->statusWindow = Make("Status");
+    ui->rosterWindow = Make("Roster");
+    ui->rewardWindow = Make("Picker");
+    struct Case
+    {
+        int step, page;
+        const char* open; // the windows up: M(enu), S(tatus), R(oster), P(icker)
+        bool guideOff;
+        std::vector<int> opened;
+    } cases[] = {
+        {3, 6, "", false, {5}},     {3, 6, "M", false, {}},    {4, 6, "", false, {}},    {3, 6, "", true, {}},
+        {7, 17, "R", false, {16}},  {7, 17, "", false, {15}},  {7, 17, "RS", false, {}}, {8, 17, "R", false, {}},
+        {7, 18, "RS", false, {17}}, {7, 18, "R", false, {16}}, {7, 18, "", false, {15}}, {7, 18, "RSP", false, {}},
+        {7, 22, "", false, {}},     {2, 5, "", false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("step " + std::to_string(c.step) + " page " + std::to_string(c.page) + " open " + c.open);
+        const std::string open = c.open;
+        ui->menuWindow->SetActive(open.find('M') != std::string::npos);
+        ui->statusWindow->SetActive(open.find('S') != std::string::npos);
+        ui->rosterWindow->SetActive(open.find('R') != std::string::npos);
+        ui->rewardWindow->SetActive(open.find('P') != std::string::npos);
+        SetGuideOff(c.guideOff);
+        SaveTables::StoryProgress() = c.step;
+        switches->pages->Clear();
+        switches->currentPage = c.page;
+        ui->KeepThePageWithItsWindow();
+        EXPECT_EQ(PagesOpened(), c.opened);
+    }
+    SetGuideOff(false);
+}
+
 // A tap on a menu-bar button the guided start leaves unlit (greyed) says
 // why nothing opens, on the guide's band: its notice shows text 26's part
 // 40 and the page's text steps aside. A lit button, a tap with the guide
