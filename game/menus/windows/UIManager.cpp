@@ -15,6 +15,7 @@
 #include "game/core/texts/TextIds.h"
 #include "game/core/texts/WorkshopTexts.h"
 #include "game/menus/entries/EntryListView.h"
+#include "game/menus/windows/EquipPlaceButton.h"
 #include "game/menus/windows/UIStatusPanel.h"
 #include "game/menus/workshop/EntryDetailPanel.h"
 #include "game/scene/AchievementManager.h"
@@ -494,6 +495,21 @@ void UIManager::MarkWhatThePageNames()
                 marked = marked || wanted;
                 MarkButton(guideMarker1, place->get_transform(), kPlaceMarkerName, wanted);
             }
+    }
+
+    // The status's first equipment place, the blade's ("Tap the first
+    // place"), while it takes a tap.
+    if (status != nullptr && statusWindow->get_activeInHierarchy())
+    {
+        Ref<zaltro::Array<Ref<EquipPlaceButton>>> places =
+            statusWindow->GetComponentsInChildren<EquipPlaceButton>(true);
+        for (int32_t i = 0; places != nullptr && i < places->get_Length(); ++i)
+            if (Ref<EquipPlaceButton> place = (*places)[i]; place != nullptr && place->place == 0)
+                if (Ref<OrvexEngine::UI::UIButton> button =
+                        place->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>();
+                    button != nullptr)
+                    MarkButton(guideMarker1, button->get_transform(), kEquipPlaceMarkerName,
+                               page == 17 && button->get_isActiveAndEnabled() && button->GetInteractable());
     }
 
     // The technique picker's Set (its confirm button).

@@ -157,6 +157,7 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     // arrow fills the middle of its square).
     static constexpr float kButtonMarkerSize = 1.6f;
     static constexpr const char* kPlaceMarkerName = "Guide Marker Technique Place";
+    static constexpr const char* kEquipPlaceMarkerName = "Guide Marker Equipment Place";
     static constexpr const char* kSetMarkerName = "Guide Marker Set";
     static constexpr const char* kListConfirmName = "List Confirm";
     void MarkWhatThePageNames();
