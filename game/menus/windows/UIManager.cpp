@@ -61,6 +61,13 @@ Vector2 AnimateButton::GetHiddenPosition() const
 
 void UIManager::Setup()
 {
+    // The scene starts with the battle view away, the bar unfolded and no
+    // worker carried: the shared flags say so too, whatever the last game
+    // scene left in them (one left for the title from the battle view kept
+    // the guide's band low over the bar and the yard's sounds silent).
+    GameState::battleMode = false;
+    GameState::menuCollapsed = false;
+    GameState::dragMode = false;
     // A scene that carries only part of the window layer (the game core's
     // own scene before the field and the menus join it) sets up the parts
     // it has.

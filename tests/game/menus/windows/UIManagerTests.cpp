@@ -144,8 +144,9 @@ TEST_F(WindowLayer, TheGuidedModesSetTheButtonsAndMarkers)
 
 // A game loaded mid-guide: the game system resumes the story (its guided
 // state set, its marker shown) before the layer's own start, which puts the
-// markers away as it sets up: the state's marker is up again after it.
-TEST_F(WindowLayer, AGuidedStateSetBeforeTheLayersStartKeepsItsMarker)
+// markers away as it sets up: the state's marker is up again after it. The
+// shared flags of the battle view, the fold and a carry start cleared.
+TEST_F(WindowLayer, AGameLoadedMidGuideKeepsItsMarkerAndStartsWithTheViewAwayAndTheBarOut)
 {
     struct Case
     {
@@ -159,6 +160,9 @@ TEST_F(WindowLayer, AGuidedStateSetBeforeTheLayersStartKeepsItsMarker)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mode);
+        // The last game scene was left from the battle view, with the bar
+        // folded and a worker in hand: the new scene starts with none of it.
+        GameState::battleMode = GameState::menuCollapsed = GameState::dragMode = true;
         ui->guidedModeSet = 0;
         for (const Ref<GameObject>& m : {ui->guideMarker1, ui->guideMarker2, ui->guideMarker3, ui->guideMarker4,
                                          ui->guideMarker5, ui->guideMarker6})
@@ -167,6 +171,9 @@ TEST_F(WindowLayer, AGuidedStateSetBeforeTheLayersStartKeepsItsMarker)
             ui->SetGuidedMenuState(c.mode);
         ui->Setup();
         EXPECT_EQ(Markers(), c.markers);
+        EXPECT_FALSE(GameState::battleMode);
+        EXPECT_FALSE(GameState::menuCollapsed);
+        EXPECT_FALSE(GameState::dragMode);
     }
 }
 
