@@ -550,6 +550,12 @@ void UIManager::KeepThePageWithItsWindow()
     // "Choose a piece to equip it": the picker closed, back to its place.
     else if (step == 7 && (page == 18 || page == 19) && !open(rewardWindow))
         system->OpenPopup(open(statusWindow) ? 17 : open(rosterWindow) ? 16 : 15);
+    // "Choose an area ..., then tap the marked Set out": the gate's menu
+    // closed with no run set out (a run's first page on its way), back to
+    // "Tap the gate" (its marker).
+    else if (step == 9 && page == GameSystem::kGuideChooseAreaPage && !open(menuWindow) &&
+             system->guidePageOnItsWay == 0)
+        system->OpenPopup(kGuideGatePage);
 }
 
 void UIManager::KeepMarkersUnderThePause(bool paused)

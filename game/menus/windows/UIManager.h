@@ -172,6 +172,7 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     // that window was closed before the page's step was done: the page
     // before it, which says how to open the window again, takes the band.
     void KeepThePageWithItsWindow();
+    static constexpr int32_t kGuideGatePage = 23;
     // ---- opening handlers and field characters
     void ShowExtraPanelA();
     void ShowExtraPanelB();

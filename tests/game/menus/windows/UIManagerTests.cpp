@@ -183,8 +183,10 @@ TEST_F(WindowLayer, AGameLoadedMidGuideKeepsItsMarkerAndStartsWithTheViewAwayAnd
 // on the field" (5); the status's first place (17, step 7) to "Tap the
 // marked Status" (16) over the members list, else to the page that opens
 // the list (15); the picker's pieces (18, step 7) to the status's place
-// (17), or on down. With the window open, at another step or with the guide
-// off, the page stays.
+// (17), or on down; the gate's area page (24, step 9) to "Tap the gate"
+// (23) while no run was set out (a run's first page is on its way once it
+// was). With the window open, at another step or with the guide off, the
+// page stays.
 TEST_F(WindowLayer, APageWhoseWindowClosedBeforeItsStepGivesWayToThePageThatOpensIt)
 {
     ui->menuWindow = Make("Menu");
@@ -194,10 +196,12 @@ TEST_F(WindowLayer, APageWhoseWindowClosedBeforeItsStepGivesWayToThePageThatOpen
     struct Case
     {
         int step, page;
-        const char* open; // the windows up: M(enu), S(tatus), R(oster), P(icker)
+        const char* open; // the windows up: M(enu), S(tatus), R(oster), P(icker); W: a run set out, its page
+                          // on its way
         bool guideOff;
         std::vector<int> opened;
     } cases[] = {
+        {9, 24, "", false, {23}},   {9, 24, "M", false, {}},   {9, 24, "W", false, {}},  {8, 24, "", false, {}},
         {3, 6, "", false, {5}},     {3, 6, "M", false, {}},    {4, 6, "", false, {}},    {3, 6, "", true, {}},
         {7, 17, "R", false, {16}},  {7, 17, "", false, {15}},  {7, 17, "RS", false, {}}, {8, 17, "R", false, {}},
         {7, 18, "RS", false, {17}}, {7, 18, "R", false, {16}}, {7, 18, "", false, {15}}, {7, 18, "RSP", false, {}},
@@ -211,6 +215,7 @@ TEST_F(WindowLayer, APageWhoseWindowClosedBeforeItsStepGivesWayToThePageThatOpen
         ui->statusWindow->SetActive(open.find('S') != std::string::npos);
         ui->rosterWindow->SetActive(open.find('R') != std::string::npos);
         ui->rewardWindow->SetActive(open.find('P') != std::string::npos);
+        system->guidePageOnItsWay = open.find('W') != std::string::npos ? 26 : 0;
         SetGuideOff(c.guideOff);
         SaveTables::StoryProgress() = c.step;
         switches->pages->Clear();
@@ -219,6 +224,7 @@ TEST_F(WindowLayer, APageWhoseWindowClosedBeforeItsStepGivesWayToThePageThatOpen
         EXPECT_EQ(PagesOpened(), c.opened);
     }
     SetGuideOff(false);
+    system->guidePageOnItsWay = 0;
 }
 
 // A tap on a menu-bar button the guided start leaves unlit (greyed) says
