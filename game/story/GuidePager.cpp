@@ -109,6 +109,7 @@ void GuidePager::ShowPageAt(int32_t page, bool paged)
     const bool offRoad = page >= kPagesOffTheRoad;
     if (!paged)
         offRoadShown = offRoad;
+    pagedTo = paged;
     currentPage = page;
     closingShown = false;
     if (!offRoad)

@@ -37,6 +37,9 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     // back from it goes to the furthest road page, and paging on from there
     // comes back to it. (In the same padding.)
     bool offRoadShown;
+    // The page shown was paged to by the player (the arrows), not opened by
+    // the game: it is read back, and nothing turns it for its step.
+    bool pagedTo = false;
     // The real seconds the waits notice still stands on the band: it goes by
     // itself and the page's words come back, so the page is never hidden
     // for longer than the notice takes to read.

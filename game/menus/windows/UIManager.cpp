@@ -537,6 +537,9 @@ void UIManager::KeepThePageWithItsWindow()
     Ref<GameSystem> system = GameState::gameSystem;
     if (!OrvexEngine::Object::IsAlive(system) || !GuideOn() || !system->GuideBandShown())
         return;
+    // A page the player paged back to is being read again: it stays.
+    if (OrvexEngine::Object::IsAlive(system->popupWindow) && system->popupWindow->pagedTo)
+        return;
     auto open = [](const Ref<GameObject>& w) { return OrvexEngine::Object::IsAlive(w) && w->get_activeSelf(); };
     const int32_t step = SaveTables::StoryProgress(), page = system->ShownGuidePage();
     // "Tap a piece on the left ...": the workbench's menu closed before its

@@ -350,7 +350,8 @@ TEST_F(Guide, APageOffTheRoadKeepsTheFurthestPageAndPagingComesBackToIt)
 // the area page (24), whose on arrow comes back to 59; back at the gate the
 // area page's on arrow has nothing ahead, and the next run's pages light the
 // on arrow only for a page that run has opened (26 after 28 had been reached
-// by the lost run read as a way on to the lost run's pages).
+// by the lost run read as a way on to the lost run's pages). A page the
+// arrows showed is marked as paged to, one the game opened is not.
 TEST_F(Guide, ARunEndedShortTakesItsBattlePagesBackSoTheNextRunsPagesLeadOnAnew)
 {
     constexpr int kEnded = -2, kGate = -3;
@@ -384,6 +385,7 @@ TEST_F(Guide, ARunEndedShortTakesItsBattlePagesBackSoTheNextRunsPagesLeadOnAnew)
         EXPECT_EQ(pager->currentPage, st.shown);
         EXPECT_EQ(pager->maxPage, st.maxPage);
         EXPECT_EQ(Red(next), st.nextRed);
+        EXPECT_EQ(pager->pagedTo, st.delta != 0);
     }
     system->popupWindow = nullptr;
 }

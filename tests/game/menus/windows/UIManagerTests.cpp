@@ -185,8 +185,9 @@ TEST_F(WindowLayer, AGameLoadedMidGuideKeepsItsMarkerAndStartsWithTheViewAwayAnd
 // the list (15); the picker's pieces (18, step 7) to the status's place
 // (17), or on down; the gate's area page (24, step 9) to "Tap the gate"
 // (23) while no run was set out (a run's first page is on its way once it
-// was). With the window open, at another step or with the guide off, the
-// page stays.
+// was). With the window open, at another step, with the guide off or on a
+// page the player paged back to (G: read again, the arrows' page), the page
+// stays.
 TEST_F(WindowLayer, APageWhoseWindowClosedBeforeItsStepGivesWayToThePageThatOpensIt)
 {
     ui->menuWindow = Make("Menu");
@@ -201,11 +202,12 @@ TEST_F(WindowLayer, APageWhoseWindowClosedBeforeItsStepGivesWayToThePageThatOpen
         bool guideOff;
         std::vector<int> opened;
     } cases[] = {
-        {9, 24, "", false, {23}},   {9, 24, "M", false, {}},   {9, 24, "W", false, {}},  {8, 24, "", false, {}},
-        {3, 6, "", false, {5}},     {3, 6, "M", false, {}},    {4, 6, "", false, {}},    {3, 6, "", true, {}},
-        {7, 17, "R", false, {16}},  {7, 17, "", false, {15}},  {7, 17, "RS", false, {}}, {8, 17, "R", false, {}},
-        {7, 18, "RS", false, {17}}, {7, 18, "R", false, {16}}, {7, 18, "", false, {15}}, {7, 18, "RSP", false, {}},
-        {7, 22, "", false, {}},     {2, 5, "", false, {}},
+        {9, 24, "", false, {23}},  {9, 24, "M", false, {}},  {9, 24, "W", false, {}},   {8, 24, "", false, {}},
+        {9, 24, "G", false, {}},   {7, 18, "G", false, {}},  {3, 6, "G", false, {}},    {3, 6, "", false, {5}},
+        {3, 6, "M", false, {}},    {4, 6, "", false, {}},    {3, 6, "", true, {}},      {7, 17, "R", false, {16}},
+        {7, 17, "", false, {15}},  {7, 17, "RS", false, {}}, {8, 17, "R", false, {}},   {7, 18, "RS", false, {17}},
+        {7, 18, "R", false, {16}}, {7, 18, "", false, {15}}, {7, 18, "RSP", false, {}}, {7, 22, "", false, {}},
+        {2, 5, "", false, {}},
     };
     for (const Case& c : cases)
     {
@@ -216,6 +218,7 @@ TEST_F(WindowLayer, APageWhoseWindowClosedBeforeItsStepGivesWayToThePageThatOpen
         ui->rosterWindow->SetActive(open.find('R') != std::string::npos);
         ui->rewardWindow->SetActive(open.find('P') != std::string::npos);
         system->guidePageOnItsWay = open.find('W') != std::string::npos ? 26 : 0;
+        switches->pagedTo = open.find('G') != std::string::npos;
         SetGuideOff(c.guideOff);
         SaveTables::StoryProgress() = c.step;
         switches->pages->Clear();
@@ -225,6 +228,7 @@ TEST_F(WindowLayer, APageWhoseWindowClosedBeforeItsStepGivesWayToThePageThatOpen
     }
     SetGuideOff(false);
     system->guidePageOnItsWay = 0;
+    switches->pagedTo = false;
 }
 
 // A tap on a menu-bar button the guided start leaves unlit (greyed) says
