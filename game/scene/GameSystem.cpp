@@ -184,6 +184,11 @@ void GameSystem::GuideRunEndedShort()
     // The battle's pages see the band taken and end by themselves (the
     // routines of the saves go on).
     guidePageOnItsWay = 0;
+    // The run's pages are behind the player now, not ahead: the on arrow
+    // from the area page (back at the gate) leads to this page, and the next
+    // run opens its battle pages anew, each in its turn (a page the lost run
+    // had reached would light the arrow on the new run's earlier ones).
+    storyCalls.takeBackPagesAfter(popupWindow, kGuideChooseAreaPage);
     OpenPopup(kGuideRunAgainPage);
     windowCalls.guidedMenuState(kGuideRunAgainState);
 }
@@ -294,8 +299,11 @@ void GameSystem::ResumeStory()
     case 0:
         if (SaveTables::Money(r) > 0)
         {
+            // The opening was seen and its money paid, nothing is bought yet:
+            // the guide's first page, which marks the shop (the storehouse's
+            // page would ask for a second purchase before the first).
             close(0);
-            OpenPopup(2);
+            OpenPopup(0);
             return; // a started game: no fix-ups
         }
         if ((*SaveTables::EntryStates(r))[0] < 2)

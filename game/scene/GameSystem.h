@@ -250,7 +250,8 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
     // begun, and the guide pager's switch (read, or turned off when the pager
     // is alive, saying whether it was), page shown, the page it shows (-1
     // without a pager), and whether its band is up (alive, on, and its
-    // object active in the hierarchy).
+    // object active in the hierarchy); and the pages past one taken back
+    // from the paging (the furthest page opened lowered to it).
     struct StoryCalls
     {
         void (*beginEvent)(int32_t event);
@@ -259,6 +260,7 @@ class GameSystem final : public OrvexEngine::NovaBehaviour
         void (*showPage)(const Ref<GuidePager>& pager, int32_t page);
         int32_t (*shownPage)(const Ref<GuidePager>& pager);
         bool (*bandShown)(const Ref<GuidePager>& pager);
+        void (*takeBackPagesAfter)(const Ref<GuidePager>& pager, int32_t page);
     };
     static inline StoryCalls storyCalls;
     struct StoryEntry

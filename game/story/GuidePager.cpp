@@ -109,6 +109,7 @@ void GuidePager::ShowPageAt(int32_t page, bool paged)
     const bool offRoad = page >= kPagesOffTheRoad;
     if (!paged)
         offRoadShown = offRoad;
+    pagedTo = paged;
     currentPage = page;
     closingShown = false;
     if (!offRoad)
@@ -190,6 +191,15 @@ void GuidePager::RaiseMaxPage(int32_t page)
 {
     if (page > maxPage)
         maxPage = page;
+}
+
+void GuidePager::TakeBackPagesAfter(int32_t page)
+{
+    if (maxPage <= page)
+        return;
+    maxPage = page;
+    if (OrvexEngine::Object::IsAlive(nextButtonGraphic) && OrvexEngine::Object::IsAlive(prevButtonGraphic))
+        UpdateButtons();
 }
 
 void GuidePager::ShowNotice(Ref<String> text)
@@ -329,6 +339,11 @@ const GameSystem::StoryEntry kGameSystemStoryCalls{{
     [](const Ref<GuidePager>& pager) {
         return OrvexEngine::Object::IsAlive(pager) && !pager->guideOff &&
                pager->get_gameObject()->get_activeInHierarchy();
+    },
+    [](const Ref<GuidePager>& pager, int32_t page)
+    {
+        if (OrvexEngine::Object::IsAlive(pager))
+            pager->TakeBackPagesAfter(page);
     },
 }};
 // The game system's members of this class: the pager field and the

@@ -37,6 +37,9 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     // back from it goes to the furthest road page, and paging on from there
     // comes back to it. (In the same padding.)
     bool offRoadShown;
+    // The page shown was paged to by the player (the arrows), not opened by
+    // the game: it is read back, and nothing turns it for its step.
+    bool pagedTo = false;
     // The real seconds the waits notice still stands on the band: it goes by
     // itself and the page's words come back, so the page is never hidden
     // for longer than the notice takes to read.
@@ -62,6 +65,10 @@ class GuidePager : public OrvexEngine::NovaBehaviour
     static constexpr int32_t kPagesOffTheRoad = 59;
     void StepPage(int32_t delta);
     void RaiseMaxPage(int32_t page);
+    // The pages past PAGE no longer lie ahead (a run that ended short took
+    // back its battle pages): paging on stops at PAGE, until the game opens
+    // them again.
+    void TakeBackPagesAfter(int32_t page);
     void ShowExtra();
     void HideExtra();
     // The notice plate on the band, saying TEXT in place of the page's own

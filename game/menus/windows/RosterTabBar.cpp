@@ -40,8 +40,17 @@ void RosterTabBar::Close()
             ui->guideMarker4->SetActive(false);
         ui->ShowGuidedMarker();
     }
-    if (SaveTables::StoryProgress() == 9)
+    const int32_t step = SaveTables::StoryProgress();
+    if (step == 9)
         GameState::gameSystem->OpenPopup(23);
+    // Closed before its step was done: the page that speaks of a button in
+    // the list ("Tap Work", "Tap the marked Status") gives way to the one
+    // that opens the list by its marked button again.
+    const int32_t shown = GameState::gameSystem->ShownGuidePage();
+    if (step == 2 && shown == kPageTapWork)
+        GameState::gameSystem->OpenPopup(kPageOpenTheListToWork);
+    else if (step == 7 && shown == kPageTapStatus)
+        GameState::gameSystem->OpenPopup(kPageOpenTheListToEquip);
     get_gameObject()->SetActive(false);
 }
 

@@ -22,6 +22,11 @@ class RosterTabBar final : public OrvexEngine::NovaBehaviour
 
     void SelectTab(int32_t index);
     void Close();
+    // The guide's pages that speak of a button in the list, and the pages
+    // before them that open it: Work for the first worker (step 2), the gate
+    // worker's Status (step 7).
+    static constexpr int32_t kPageOpenTheListToWork = 3, kPageTapWork = 4;
+    static constexpr int32_t kPageOpenTheListToEquip = 15, kPageTapStatus = 16;
 };
 
 class TechniquePlaceButton final : public OrvexEngine::NovaBehaviour

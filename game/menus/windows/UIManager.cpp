@@ -15,6 +15,7 @@
 #include "game/core/texts/TextIds.h"
 #include "game/core/texts/WorkshopTexts.h"
 #include "game/menus/entries/EntryListView.h"
+#include "game/menus/windows/EquipPlaceButton.h"
 #include "game/menus/windows/UIStatusPanel.h"
 #include "game/menus/workshop/EntryDetailPanel.h"
 #include "game/scene/AchievementManager.h"
@@ -60,6 +61,13 @@ Vector2 AnimateButton::GetHiddenPosition() const
 
 void UIManager::Setup()
 {
+    // The scene starts with the battle view away, the bar unfolded and no
+    // worker carried: the shared flags say so too, whatever the last game
+    // scene left in them (one left for the title from the battle view kept
+    // the guide's band low over the bar and the yard's sounds silent).
+    GameState::battleMode = false;
+    GameState::menuCollapsed = false;
+    GameState::dragMode = false;
     // A scene that carries only part of the window layer (the game core's
     // own scene before the field and the menus join it) sets up the parts
     // it has.
@@ -76,6 +84,11 @@ void UIManager::Setup()
     for (const Ref<GameObject>& m : {guideMarker1, guideMarker2, guideMarker3, guideMarker4, guideMarker5})
         if (OrvexEngine::Object::IsAlive(m))
             SetActive(m, false);
+    // A game loaded mid-guide has had its guided state set already (the
+    // game system resumes the story as it starts, which may be before this
+    // layer does): its marker comes back, or the page would name a marked
+    // button that wears none until some window opened and closed.
+    ShowGuidedMarker();
     SlotGridController::CollectTaggedEntries();
     StartCoroutine(ShowButtonsRoutine().AsEnumerator());
 }
@@ -112,6 +125,7 @@ bool UIManager::GuideOn()
 void UIManager::FrameUpdate()
 {
     MarkWhatThePageNames();
+    KeepThePageWithItsWindow();
     if (SaveTables::StoryProgress() <= 49 && GuideOn())
         return; // no shortcut works during the guided start
     if (StoryEventPlayer::EventPlaying())
@@ -496,6 +510,21 @@ void UIManager::MarkWhatThePageNames()
             }
     }
 
+    // The status's first equipment place, the blade's ("Tap the first
+    // place"), while it takes a tap.
+    if (status != nullptr && statusWindow->get_activeInHierarchy())
+    {
+        Ref<zaltro::Array<Ref<EquipPlaceButton>>> places =
+            statusWindow->GetComponentsInChildren<EquipPlaceButton>(true);
+        for (int32_t i = 0; places != nullptr && i < places->get_Length(); ++i)
+            if (Ref<EquipPlaceButton> place = (*places)[i]; place != nullptr && place->place == 0)
+                if (Ref<OrvexEngine::UI::UIButton> button =
+                        place->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>();
+                    button != nullptr)
+                    MarkButton(guideMarker1, button->get_transform(), kEquipPlaceMarkerName,
+                               page == 17 && button->get_isActiveAndEnabled() && button->GetInteractable());
+    }
+
     // The technique picker's Set (its confirm button).
     if (OrvexEngine::Object::IsAlive(listWindow) && listWindow->get_activeInHierarchy())
     {
@@ -507,6 +536,35 @@ void UIManager::MarkWhatThePageNames()
                 MarkButton(guideMarker1, set->get_transform(), kSetMarkerName,
                            page == 21 && set->get_isActiveAndEnabled() && set->GetInteractable());
     }
+}
+
+void UIManager::KeepThePageWithItsWindow()
+{
+    Ref<GameSystem> system = GameState::gameSystem;
+    if (!OrvexEngine::Object::IsAlive(system) || !GuideOn() || !system->GuideBandShown())
+        return;
+    // A page the player paged back to is being read again: it stays.
+    if (OrvexEngine::Object::IsAlive(system->popupWindow) && system->popupWindow->pagedTo)
+        return;
+    auto open = [](const Ref<GameObject>& w) { return OrvexEngine::Object::IsAlive(w) && w->get_activeSelf(); };
+    const int32_t step = SaveTables::StoryProgress(), page = system->ShownGuidePage();
+    // "Tap a piece on the left ...": the workbench's menu closed before its
+    // first job, back to "... tap the workbench on the field" (its marker).
+    if (step == 3 && page == 6 && !open(menuWindow))
+        system->OpenPopup(5);
+    // "Tap the first place": the status closed, back to "Tap the marked
+    // Status" over the members list, or to the page that opens the list.
+    else if (step == 7 && page == 17 && !open(statusWindow))
+        system->OpenPopup(open(rosterWindow) ? 16 : 15);
+    // "Choose a piece to equip it": the picker closed, back to its place.
+    else if (step == 7 && (page == 18 || page == 19) && !open(rewardWindow))
+        system->OpenPopup(open(statusWindow) ? 17 : open(rosterWindow) ? 16 : 15);
+    // "Choose an area ..., then tap the marked Set out": the gate's menu
+    // closed with no run set out (a run's first page on its way), back to
+    // "Tap the gate" (its marker).
+    else if (step == 9 && page == GameSystem::kGuideChooseAreaPage && !open(menuWindow) &&
+             system->guidePageOnItsWay == 0)
+        system->OpenPopup(kGuideGatePage);
 }
 
 void UIManager::KeepMarkersUnderThePause(bool paused)

@@ -157,6 +157,7 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     // arrow fills the middle of its square).
     static constexpr float kButtonMarkerSize = 1.6f;
     static constexpr const char* kPlaceMarkerName = "Guide Marker Technique Place";
+    static constexpr const char* kEquipPlaceMarkerName = "Guide Marker Equipment Place";
     static constexpr const char* kSetMarkerName = "Guide Marker Set";
     static constexpr const char* kListConfirmName = "List Confirm";
     void MarkWhatThePageNames();
@@ -166,6 +167,12 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     void KeepMarkersUnderThePause(bool paused);
     // The field's workshop a guide page names (its category), -1 for none.
     static int32_t FieldWorkshopOfPage(int32_t page);
+    // A guide page that speaks of what a window shows (a piece in the
+    // workshop's list, a place of the status, a piece in the picker) while
+    // that window was closed before the page's step was done: the page
+    // before it, which says how to open the window again, takes the band.
+    void KeepThePageWithItsWindow();
+    static constexpr int32_t kGuideGatePage = 23;
     // ---- opening handlers and field characters
     void ShowExtraPanelA();
     void ShowExtraPanelB();

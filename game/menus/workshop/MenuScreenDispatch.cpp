@@ -111,14 +111,19 @@ bool StrikesWithEmptyHands(int32_t worker)
     return !(member->HasTrait(TraitIds::kStrikesWithShields) && (member->mainHandShield || member->offHandShield));
 }
 
-// Whether the storehouse holds a weapon (a kind a hand strikes with).
+// Whether the storehouse holds a weapon (a piece of a kind a hand strikes
+// with). Pieces are kept one row each on the loose list, where a piece made
+// or taken off goes; the stock's counts are the materials'.
 bool WeaponInStock()
 {
-    Ref<SaveTables::Ints> stock = SaveTables::StockCounts();
-    const int32_t end = std::min((*GameState::IdBounds())[7], stock->get_Length());
-    for (int32_t kind = (*GameState::IdBounds())[1]; kind < end; ++kind)
-        if ((*stock)[kind] > 0)
-            return true;
+    Ref<System::Collections::Generic::List<Ref<TextList>>> owned = SaveTables::EntryRows();
+    for (int32_t i = 0; owned.get() && i < owned->Count(); ++i)
+        if (Ref<TextList> row = (*owned)[i]; row != nullptr)
+        {
+            const int32_t kind = RowValues::Int(row, 0);
+            if (kind >= (*GameState::IdBounds())[3] && kind < (*GameState::IdBounds())[7])
+                return true;
+        }
     return false;
 }
 } // namespace

@@ -160,7 +160,9 @@ TEST_F(GameSystemServices, TheStoryResumesAtEverySavedStep)
     StartGameSystem();
     // Step (and money, and counts350[0]), the screen code shown (8: left as it
     // was), the pop-ups opened at once, the events begun, the step stored
-    // after, and whether the fix-ups ran.
+    // after, and whether the fix-ups ran. Step 0 with money is a game whose
+    // opening paid its money and that bought nothing yet: the guide's first
+    // page (the shop, marked by screen code 0) leads on from there.
     struct Case
     {
         int step;
@@ -173,7 +175,7 @@ TEST_F(GameSystemServices, TheStoryResumesAtEverySavedStep)
         bool fixUps;
     };
     const Case cases[] = {
-        {0, 5, 0, 0, {2}, {}, 0, false}, {0, 0, 0, 0, {}, {0}, 0, true},      {0, 0, 2, 0, {}, {}, 0, true},
+        {0, 5, 0, 0, {0}, {}, 0, false}, {0, 0, 0, 0, {}, {0}, 0, true},      {0, 0, 2, 0, {}, {}, 0, true},
         {0, 0, 3, 0, {}, {0}, 0, true},  {1, 0, 0, 0, {2}, {}, 1, true},      {2, 0, 0, 1, {3}, {}, 2, true},
         {3, 0, 0, 2, {5}, {}, 3, true},  {4, 0, 0, 3, {11, 10}, {}, 4, true}, {5, 0, 0, 0, {12}, {}, 5, true},
         {6, 0, 0, 4, {13}, {}, 6, true}, {7, 0, 0, 1, {15}, {}, 7, true},     {8, 0, 0, 1, {15}, {}, 8, true},

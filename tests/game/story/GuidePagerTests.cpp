@@ -345,6 +345,51 @@ TEST_F(Guide, APageOffTheRoadKeepsTheFurthestPageAndPagingComesBackToIt)
     EXPECT_EQ(U(pager->bodyText->GetText()), "T216L0\nOff the road" + kEnd);
 }
 
+// A guided run that ended short takes its battle pages back: they are
+// behind the player, not ahead. From its page (59) the back arrow goes to
+// the area page (24), whose on arrow comes back to 59; back at the gate the
+// area page's on arrow has nothing ahead, and the next run's pages light the
+// on arrow only for a page that run has opened (26 after 28 had been reached
+// by the lost run read as a way on to the lost run's pages). A page the
+// arrows showed is marked as paged to, one the game opened is not.
+TEST_F(Guide, ARunEndedShortTakesItsBattlePagesBackSoTheNextRunsPagesLeadOnAnew)
+{
+    constexpr int kEnded = -2, kGate = -3;
+    struct Step
+    {
+        int opened; // a page the game opens, kEnded (the run ended short), kGate (the gate's menu, a blade in
+                    // hand) or -1: none; then
+        int delta;  // the arrow pressed (0: none)
+        int shown;
+        int maxPage;
+        bool nextRed;
+    } steps[] = {
+        {24, 0, 24, 24, false},    {25, 0, 25, 25, false},     {26, 0, 26, 26, false}, {27, 0, 27, 27, false},
+        {28, 0, 28, 28, false},    {kEnded, 0, 59, 24, false}, {-1, -1, 24, 24, true}, {-1, 1, 59, 24, false},
+        {kGate, 0, 24, 24, false}, {25, 0, 25, 25, false},     {26, 0, 26, 26, false}, {-1, -1, 25, 26, true},
+        {-1, 1, 26, 26, false},    {27, 0, 27, 27, false},
+    };
+    system->popupWindow = pager;
+    Save()->storyStep = 9;
+    for (const Step& st : steps)
+    {
+        SCOPED_TRACE("opened " + std::to_string(st.opened) + " then " + std::to_string(st.delta));
+        if (st.opened == kEnded)
+            system->GuideRunEndedShort();
+        else if (st.opened == kGate)
+            system->GuideGateMenuOpened(false);
+        else if (st.opened >= 0)
+            pager->ShowPage(st.opened);
+        if (st.delta != 0)
+            pager->StepPage(st.delta);
+        EXPECT_EQ(pager->currentPage, st.shown);
+        EXPECT_EQ(pager->maxPage, st.maxPage);
+        EXPECT_EQ(Red(next), st.nextRed);
+        EXPECT_EQ(pager->pagedTo, st.delta != 0);
+    }
+    system->popupWindow = nullptr;
+}
+
 // The notice says why the page does not turn, then gives the band back to
 // the page by itself: three real seconds on (180 frames of 1/60 s), so a
 // player who does not tap it still reads the page's words again, at any

@@ -428,5 +428,29 @@ TEST_F(Roster, ClosingAtStepNineOpensPopUpTwentyThree)
         EXPECT_EQ(PagesOpened(), step == 9 ? std::vector<int>{23} : std::vector<int>{});
     }
 }
+// The list closed before its step was done: the page that speaks of a
+// button in it gives way to the page that opens the list by its marked
+// button (page 4 "Tap Work" to page 3 at step 2, page 16 "Tap the marked
+// Status" to page 15 at step 7). Any other page, or the same page at
+// another step, stays.
+TEST_F(Roster, ClosedBeforeItsStepTheListsPageGivesWayToTheOneThatOpensIt)
+{
+    struct Case
+    {
+        int step, shown;
+        std::vector<int> opened;
+    } cases[] = {{2, 4, {3}}, {7, 16, {15}}, {2, 5, {}}, {3, 4, {}}, {7, 22, {}}, {8, 16, {}}, {7, 17, {}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("step " + std::to_string(c.step) + " page " + std::to_string(c.shown));
+        switches->pages->Clear();
+        switches->currentPage = c.shown;
+        Save()->storyStep = c.step;
+        ui->rosterWindow->SetActive(true);
+        bar->Close();
+        EXPECT_FALSE(ui->rosterWindow->get_activeSelf());
+        EXPECT_EQ(PagesOpened(), c.opened);
+    }
+}
 } // namespace
 } // namespace liststest

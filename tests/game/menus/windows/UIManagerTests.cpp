@@ -11,10 +11,13 @@
 #include "audio/Audio.h"
 #include "core/objects/Transform.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/TagManager.h"
+#include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/PlatformServices.h"
+#include "game/core/texts/WorkshopTexts.h"
 #include "game/menus/entries/EntryListView.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/GameSpeedSelector.h"
@@ -137,6 +140,95 @@ TEST_F(WindowLayer, TheGuidedModesSetTheButtonsAndMarkers)
             EXPECT_EQ(Buttons(), guideOff ? "23456F" : c.buttons) << c.mode << " " << guideOff;
             EXPECT_EQ(Markers(), guideOff ? "------" : c.markers) << c.mode << " " << guideOff;
         }
+}
+
+// A game loaded mid-guide: the game system resumes the story (its guided
+// state set, its marker shown) before the layer's own start, which puts the
+// markers away as it sets up: the state's marker is up again after it. The
+// shared flags of the battle view, the fold and a carry start cleared.
+TEST_F(WindowLayer, AGameLoadedMidGuideKeepsItsMarkerAndStartsWithTheViewAwayAndTheBarOut)
+{
+    struct Case
+    {
+        int mode; // -2: none set before the start
+        const char* markers;
+    } cases[] = {{0, "1-----"}, {1, "---4--"}, {3, "-2----"}, {4, "----5-"},
+                 {7, "-----6"}, {2, "------"}, {8, "------"}, {-2, "------"}};
+    // The start gathers the tagged work slots and unit markers (none here).
+    GetTagManager().AddTag(WorkshopTexts::kTagWorkSlot);
+    GetTagManager().AddTag(GameLiterals::kTagUnitMarker);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        // The last game scene was left from the battle view, with the bar
+        // folded and a worker in hand: the new scene starts with none of it.
+        GameState::battleMode = GameState::menuCollapsed = GameState::dragMode = true;
+        ui->guidedModeSet = 0;
+        for (const Ref<GameObject>& m : {ui->guideMarker1, ui->guideMarker2, ui->guideMarker3, ui->guideMarker4,
+                                         ui->guideMarker5, ui->guideMarker6})
+            m->SetActive(false);
+        if (c.mode != -2)
+            ui->SetGuidedMenuState(c.mode);
+        ui->Setup();
+        EXPECT_EQ(Markers(), c.markers);
+        EXPECT_FALSE(GameState::battleMode);
+        EXPECT_FALSE(GameState::menuCollapsed);
+        EXPECT_FALSE(GameState::dragMode);
+    }
+}
+
+// A page that speaks of what a window shows, with that window closed before
+// the page's step was done, gives the band back to the page that opens the
+// window again: the workbench's list (page 6, step 3) to "tap the workbench
+// on the field" (5); the status's first place (17, step 7) to "Tap the
+// marked Status" (16) over the members list, else to the page that opens
+// the list (15); the picker's pieces (18, step 7) to the status's place
+// (17), or on down; the gate's area page (24, step 9) to "Tap the gate"
+// (23) while no run was set out (a run's first page is on its way once it
+// was). With the window open, at another step, with the guide off or on a
+// page the player paged back to (G: read again, the arrows' page), the page
+// stays.
+TEST_F(WindowLayer, APageWhoseWindowClosedBeforeItsStepGivesWayToThePageThatOpensIt)
+{
+    ui->menuWindow = Make("Menu");
+    ui->statusWindow = Make("Status");
+    ui->rosterWindow = Make("Roster");
+    ui->rewardWindow = Make("Picker");
+    struct Case
+    {
+        int step, page;
+        const char* open; // the windows up: M(enu), S(tatus), R(oster), P(icker); W: a run set out, its page
+                          // on its way
+        bool guideOff;
+        std::vector<int> opened;
+    } cases[] = {
+        {9, 24, "", false, {23}},  {9, 24, "M", false, {}},  {9, 24, "W", false, {}},   {8, 24, "", false, {}},
+        {9, 24, "G", false, {}},   {7, 18, "G", false, {}},  {3, 6, "G", false, {}},    {3, 6, "", false, {5}},
+        {3, 6, "M", false, {}},    {4, 6, "", false, {}},    {3, 6, "", true, {}},      {7, 17, "R", false, {16}},
+        {7, 17, "", false, {15}},  {7, 17, "RS", false, {}}, {8, 17, "R", false, {}},   {7, 18, "RS", false, {17}},
+        {7, 18, "R", false, {16}}, {7, 18, "", false, {15}}, {7, 18, "RSP", false, {}}, {7, 22, "", false, {}},
+        {2, 5, "", false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("step " + std::to_string(c.step) + " page " + std::to_string(c.page) + " open " + c.open);
+        const std::string open = c.open;
+        ui->menuWindow->SetActive(open.find('M') != std::string::npos);
+        ui->statusWindow->SetActive(open.find('S') != std::string::npos);
+        ui->rosterWindow->SetActive(open.find('R') != std::string::npos);
+        ui->rewardWindow->SetActive(open.find('P') != std::string::npos);
+        system->guidePageOnItsWay = open.find('W') != std::string::npos ? 26 : 0;
+        switches->pagedTo = open.find('G') != std::string::npos;
+        SetGuideOff(c.guideOff);
+        SaveTables::StoryProgress() = c.step;
+        switches->pages->Clear();
+        switches->currentPage = c.page;
+        ui->KeepThePageWithItsWindow();
+        EXPECT_EQ(PagesOpened(), c.opened);
+    }
+    SetGuideOff(false);
+    system->guidePageOnItsWay = 0;
+    switches->pagedTo = false;
 }
 
 // A tap on a menu-bar button the guided start leaves unlit (greyed) says

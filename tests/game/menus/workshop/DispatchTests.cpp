@@ -394,15 +394,25 @@ TEST_F(Dispatch, AWorkerWithEmptyHandsIsNamedBeforeSettingOut)
 
 // The empty-handed warning says where a blade comes from; with a weapon in
 // the storehouse already it says to equip that one instead (part 30). A
-// guard piece (700) in stock is no weapon, so the warning stays part 23.
+// piece lies in the storehouse as a row of the loose list (made there, or
+// taken off a member); a guard piece (700) is no weapon, and a blade another
+// member holds is not in the storehouse, so for those the warning stays part
+// 23. The stock's counts are materials: a count under a blade's kind (130)
+// is no piece.
 TEST_F(Dispatch, TheEmptyHandsWarningNamesAWeaponAlreadyInStock)
 {
     struct Case
     {
         const char* name;
-        int stockedKind; // -1 for nothing in stock
+        int looseKind;   // a piece on the loose list, -1 for none
+        int heldByOther; // a piece member 6 holds in hand A, -1 for none
+        int countedKind; // a stock count of 1 under this kind, -1 for none
         const char* part;
-    } cases[] = {{"nothing in stock", -1, "p23"}, {"a blade in stock", 130, "p30"}, {"a guard piece", 700, "p23"}};
+    } cases[] = {{"nothing in the storehouse", -1, -1, -1, "p23"},
+                 {"a blade in the storehouse", 130, -1, -1, "p30"},
+                 {"a guard piece in the storehouse", 700, -1, -1, "p23"},
+                 {"a blade another member holds", -1, 130, -1, "p23"},
+                 {"a stock count under a blade's kind", -1, -1, 130, "p23"}};
     Ref<MasterTables::Table> texts = GameState::masterData->GetTexts();
     std::string parts;
     for (int i = 0; i <= 30; ++i)
@@ -419,11 +429,23 @@ TEST_F(Dispatch, TheEmptyHandsWarningNamesAWeaponAlreadyInStock)
         SetMember(5, {500, 2, 3, 4, 5, 6});
         (*Save()->state290)[25] = nullptr;
         (*Save()->state290)[26] = nullptr;
+        (*Save()->state290)[30] = nullptr;
+        if (c.heldByOther >= 0)
+            SetEquipment(6, 0, {c.heldByOther, 0, 0, 10, 10});
         Ref<SaveTables::Ints> stock = SaveTables::StockCounts();
         for (int k = 0; k < stock->get_Length(); ++k)
             (*stock)[k] = 0;
-        if (c.stockedKind >= 0)
-            (*stock)[c.stockedKind] = 1;
+        if (c.countedKind >= 0)
+            (*stock)[c.countedKind] = 1;
+        SaveTables::EntryRows()->Clear();
+        if (c.looseKind >= 0)
+        {
+            auto row = zaltro::New<SaveTables::TextList>();
+            row->Add(System::Int32::ToString(c.looseKind));
+            for (int k = 1; k < 10; ++k)
+                row->Add(S("0"));
+            SaveTables::EntryRows()->Add(row);
+        }
         OpenMenu(slot);
         Ref<BattleController> run = slot->get_gameObject()->AddComponent<BattleController>();
         run->areaId = -1;
