@@ -10,6 +10,7 @@
 #include "core/objects/Transform.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/texts/GroupedDigits.h"
 #include "game/core/texts/TextIds.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/EffectAnimator.h"
@@ -98,8 +99,9 @@ void Customer::Resolve()
         coin->get_transform()->set_position(get_transform()->get_position() + Vector3{0, 40, 0});
         GameSystem::PlaySound(coin->GetComponent<OrvexEngine::AudioSource>());
         GameSystem::SetMoney(GameSystem::GetMoney() + value);
+        // The sum reads as the money box reads it, in the language's groups.
         GameState::gameSystem->AddLogLine(String::Concat(GameState::gameSystem->GetText(TextIds::kPlus),
-                                                         System::Int32::ToString(value),
+                                                         GroupedDigits::Of(value, GameState::languageIndex),
                                                          String::FromUtf8(kTextCurrencySuffix)));
     }
     StartCoroutine(LeavingRoutine().AsEnumerator());

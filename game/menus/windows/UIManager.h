@@ -208,6 +208,8 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     static void ClearGridPlace(int32_t place);
     static bool IsGridPlaceActive(int32_t column, int32_t category);
     static void RefreshGridCells();
+    // The open storehouse window's "Pieces" count reads the loose list again.
+    static void FollowTheStorehouseRoom();
     void Equip(int32_t member, int32_t index, int32_t k);
     bool Unequip(int32_t member, int32_t k);
     void RecheckTechniques(int32_t member);

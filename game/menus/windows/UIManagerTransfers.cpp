@@ -85,6 +85,7 @@ void ReturnToList(int32_t place)
 {
     SaveTables::EntryRows()->Add((*SaveTables::EquipRows())[place]);
     (*SaveTables::EquipRows())[place] = nullptr;
+    UIManager::FollowTheStorehouseRoom();
 }
 } // namespace
 
@@ -94,6 +95,7 @@ void UIManager::AddEntry(Ref<EntryRecord> entry)
 {
     SaveTables::EntryRows()->Add(RowOf(entry));
     GameSystem::CountTaggedObjects();
+    FollowTheStorehouseRoom();
     // The open picker and the menu's refining tab follow the list.
     Ref<UIManager> ui = GameState::uiManager;
     if (ui == nullptr)
@@ -112,6 +114,21 @@ void UIManager::RemoveEntry(int32_t index)
     SaveTables::EntryRows()->RemoveAt(index);
     RefreshGridCells();
     GameSystem::CountTaggedObjects();
+    FollowTheStorehouseRoom();
+}
+
+void UIManager::FollowTheStorehouseRoom()
+{
+    // A sale, a sell-all, a piece equipped or made: whatever changes the
+    // loose list while the window is open changes the count it shows.
+    Ref<UIManager> ui = GameState::uiManager;
+    if (ui == nullptr || !OrvexEngine::Object::IsAlive(ui->rewardWindow) || !ui->rewardWindow->get_activeSelf())
+        return;
+    Ref<EntryPickerWindow> picker = ui->rewardWindow->GetComponent<EntryPickerWindow>();
+    if (picker == nullptr || !OrvexEngine::Object::IsAlive(picker->header))
+        return;
+    if (Ref<PickerHeader> header = picker->header->GetComponent<PickerHeader>(); header != nullptr)
+        header->ShowRoom(SaveTables::EntryRows()->Count(), SaveTables::PartyLimit());
 }
 
 void UIManager::ReadEntry(int32_t index, Ref<EntryRecord> entry)

@@ -10,6 +10,7 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/data/SaveTables.h"
+#include "game/scene/AchievementManager.h"
 #include "game/scene/GameSystem.h"
 #include "game/scene/effects/OrbitMover.h"
 #include "game/story/SpeechBubble.h"
@@ -123,6 +124,39 @@ TEST_F(Visitors, ATapPaysAtOnceAndASecondResolvePaysNothing)
     At(0)->Resolve();
     RunFor(2.0); // the greeting's own Resolve comes too
     EXPECT_EQ(system->logLines->Count(), lines + 1);
+}
+
+TEST_F(Visitors, TheSalesLineGroupsItsDigitsByTheLanguagesMark)
+{
+    // A sale and a sell-all are paid by one visitor each, whose line reads
+    // as the money box does. Worked by hand: 1122 has one group of three
+    // after its first digit, 1234567 two, 999 none.
+    struct Case
+    {
+        int language;
+        int value;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, 1122, "T141L01,122 G"}, {1, 1122, "T141L11\u00a0122 G"},   {2, 1122, "T141L21.122 G"},
+        {3, 1122, "T141L31.122 G"}, {0, 1234567, "T141L01,234,567 G"}, {1, 1234567, "T141L11\u00a0234\u00a0567 G"},
+        {2, 999, "T141L2999 G"},
+    };
+    // Sums past 10,000 unlock the money awards: stored, their pop-up queued.
+    Ref<AchievementManager> awards = Make("Achievements")->AddComponent<AchievementManager>();
+    awards->popupShowing = true;
+    system->achievementsRef = awards;
+    int paid = 1000;
+    for (const Case& c : cases)
+    {
+        GameState::languageIndex = c.language;
+        spawner->Spawn(c.value);
+        RunFor(4.6); // the visitor pays at 4.5 s
+        paid += c.value;
+        EXPECT_EQ(SaveTables::Money(), paid) << c.line;
+        EXPECT_EQ(LastLog(), c.line);
+        RunFor(3.0); // and is gone before the next sale
+    }
 }
 
 TEST_F(Visitors, AStoryTakesTheUnpaidAwayAndBringsThemBack)

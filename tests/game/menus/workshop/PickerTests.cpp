@@ -1,6 +1,8 @@
 // The item list window: the entry picker's modes, cells and cursor, and the
 // entry detail panel's texts, sales and supply choices.
 
+#include <functional>
+
 #include "game/story/GuidePager.h"
 #include "tests/support/game/MenuFixture.h"
 
@@ -311,6 +313,41 @@ TEST_F(Picker, SellingPaysTheVisitorsPriceAndRefreshesOrClosesTheWindow)
     detail->HandleEvent();
     EXPECT_EQ(SaveTables::EntryRows()->Count(), 0);
     EXPECT_FALSE(Open());
+}
+
+TEST_F(Picker, TheStorehousesPieceCountFollowsTheListWhileTheWindowIsOpen)
+{
+    SaveTables::StoryProgress() = 20;
+    OwnFive(); // kinds 140, 700, 141, 960, 142
+    Own({700, 0, 0, 3, 7, 0, 0, 0, 5, 5});
+    SaveTables::PartyLimit() = 20;
+    OpenPicker(0, 0);
+    ASSERT_TRUE(OrvexEngine::Object::IsAlive(picker->header));
+    Ref<UIText> room = picker->header->GetComponent<PickerHeader>()->roomText;
+    EXPECT_EQ(Txt(room), "T26L0\n6/20");
+    Ref<EntryRecord> made = zaltro::New<EntryRecord>();
+    made->kindId = 143;
+    // Each step and the count it leaves, counted by hand from six pieces.
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        const char* shows;
+    };
+    const Step steps[] = {
+        {"a sale of the first piece (140)", [&] { detail->HandleEvent(); }, "T26L0\n5/20"},
+        {"a sell-all of the shown kind (700, two of them)", [&] { detail->ToggleView(); }, "T26L0\n3/20"},
+        {"a piece made", [&] { UIManager::AddEntry(made); }, "T26L0\n4/20"},
+        {"a piece equipped by member 5", [&] { ui->Equip(5, 0, 2); }, "T26L0\n3/20"},
+        {"the same piece taken off again", [&] { ui->Unequip(5, 2); }, "T26L0\n4/20"},
+    };
+    for (const Step& step : steps)
+    {
+        Draw({100});
+        step.act();
+        ASSERT_TRUE(Open()) << step.what;
+        EXPECT_EQ(Txt(room), step.shows) << step.what;
+    }
 }
 
 TEST_F(Picker, ACellWhoseEntryWasSoldMeanwhileShowsAndSellsNothing)
