@@ -384,7 +384,7 @@ const std::vector<PageWords>& Table()
          600,
          false},
         {{"Tap the first place: the blade is held there.", "Touchez la première place\u00a0: c'est celle de la lame."},
-         {{Act::Place, kNone, kNone, 0}},
+         {{Act::Place, kNone, kNone, 0, 0, true}},
          600,
          false},
         // No blade owned (the task took it): a free member to work, a blade
@@ -1392,15 +1392,18 @@ void GuideFollower::LateUpdate()
                         first = button, best = b;
         if (s.named)
         {
-            // The page names a technique place: the one its marker stands on.
+            // The page names an equipment or a technique place: the one its
+            // marker stands on.
             Box mark;
-            Ref<UIImage> marker = MarkerNamed(UIManager::kPlaceMarkerName, mark);
+            Ref<UIImage> marker =
+                MarkerNamed(s.category == 0 ? UIManager::kEquipMarkerName : UIManager::kPlaceMarkerName, mark);
             Ref<Transform> on = marker.get() ? marker->get_transform()->get_parent() : Ref<Transform>();
             Ref<UIButton> place = on.get() ? on->get_gameObject()->GetComponent<UIButton>() : Ref<UIButton>();
             Ref<UIImage> face = place.get() ? on->get_gameObject()->GetComponent<UIImage>() : Ref<UIImage>();
             if (!place.get() || !place->GetInteractable() || !face.get() || !BoxOf(face, b))
             {
-                Fault("page " + std::to_string(page) + " names a technique place, which wears no marker");
+                Fault("page " + std::to_string(page) + " names " + (s.category == 0 ? "an equipment" : "a technique") +
+                      " place, which wears no marker");
                 Stop();
                 return;
             }

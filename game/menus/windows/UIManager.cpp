@@ -474,9 +474,15 @@ void UIManager::MarkWhatThePageNames()
             marker->SetActive(picture != nullptr);
     }
 
-    // The status's first technique place that takes a tap.
+    // The status's first equipment place ("Tap the first place": the blade
+    // is held there) and its first technique place that takes a tap.
     Ref<UIStatusPanel> status =
         OrvexEngine::Object::IsAlive(statusWindow) ? statusWindow->GetComponent<UIStatusPanel>() : nullptr;
+    if (status != nullptr && status->guidedButtonsB != nullptr && status->guidedButtonsB->Count() > 0 &&
+        statusWindow->get_activeInHierarchy())
+        if (Ref<OrvexEngine::UI::UIButton> first = (*status->guidedButtonsB)[0]; first != nullptr)
+            MarkButton(guideMarker1, first->get_transform(), kEquipMarkerName,
+                       page == 17 && first->get_isActiveAndEnabled() && first->GetInteractable());
     if (status != nullptr && status->guidedButtonsA != nullptr && statusWindow->get_activeInHierarchy())
     {
         const bool open = page == 20;

@@ -147,8 +147,8 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     Ref<GameObject> GuidedMarker(int32_t mode) const;
     // The guide's pages that name a thing to tap off the menu bar wear a
     // marker on it, as the bar's buttons do: the workshop on the field
-    // (the workbench, the gate), the status's technique place and the
-    // technique picker's Set. Looked at each frame while the guide is on.
+    // (the workbench, the gate), the status's first equipment place, its
+    // technique place and the technique picker's Set. Looked at each frame while the guide is on.
     static constexpr const char* kFieldMarkerName = "Guide Marker Field";
     // Where the field marker's tip stands over a workshop's picture: this part
     // of its half height above the middle.
@@ -157,6 +157,7 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     // arrow fills the middle of its square).
     static constexpr float kButtonMarkerSize = 1.6f;
     static constexpr const char* kPlaceMarkerName = "Guide Marker Technique Place";
+    static constexpr const char* kEquipMarkerName = "Guide Marker Equipment Place";
     static constexpr const char* kSetMarkerName = "Guide Marker Set";
     static constexpr const char* kListConfirmName = "List Confirm";
     void MarkWhatThePageNames();
