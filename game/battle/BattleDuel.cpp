@@ -285,7 +285,9 @@ zaltro::Iterator BattleController::EnemyDefeatedRoutine()
         bounce->Shake(50, 0.03f);
     Ref<TextList> unitRow = MasterDataManager::GetRowWithId(u, GameState::masterData->GetRows278());
     rewardPoints += RowValues::Int(unitRow, kUnitRewardCell);
-    co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(TextIds::kDefeats), enemy->displayName)));
+    // The lane's line is a sentence, as the log's beside it: its full stop.
+    co_yield Run(MessageRoutine(
+        String::Concat(player->displayName, Text(TextIds::kDefeats), enemy->displayName, String::FromUtf8(kLogEnd))));
     GameState::gameSystem->AddLogLine(
         String::Concat(player->name, Text(TextIds::kBeat), enemy->displayName, String::FromUtf8(kLogEnd)));
     Object::Destroy(object);

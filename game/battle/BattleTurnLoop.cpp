@@ -144,8 +144,10 @@ zaltro::Iterator BattleController::GatherRoutine(bool kindA)
         Run(ReturnRoutine());
         co_return;
     }
+    // A plain sentence, as the log's other lines: it ends with its full stop.
     co_yield Run(MessageRoutine(String::Concat(player->displayName, Text(TextIds::kMeets),
-                                               Text(kindA ? TextIds::kARareGuest : TextIds::kAWanderingMaster))));
+                                               Text(kindA ? TextIds::kARareGuest : TextIds::kAWanderingMaster),
+                                               String::FromUtf8(kLogEnd))));
     int32_t tool;
     if (kindA)
         tool = slotItemCode == 738 || slotItemCode == 739 ? slotItemCode : 737;

@@ -315,7 +315,7 @@ TEST_F(RunDuel, OneScriptedDuelOnTheMessageLine)
         {1.7, "<b>Member3</b>T83L02T84L0"},
         {1.3, "<b>Member3</b>T265L0"}, // the second round
         {1.7, "<b>Mon120L0</b>T83L024T84L0"},
-        {1.3, "<b>Member3</b>T70L0<b>Mon120L0</b>"}, // the enemy is beaten
+        {1.3, "<b>Member3</b>T70L0<b>Mon120L0</b>."}, // the enemy is beaten (a sentence)
         {0.8, "<b>Mon120L0</b>T71L0"},
         {0.8, "<b>Member3</b>T141L03 × Item620L0"}, // three rare drops (0 < 9)
     };
@@ -437,7 +437,7 @@ TEST_F(RunDuelFirstBlow, AnEnemyKnockedOutByTheFirstActionNeverActs)
         "<b>Member3</b>T67L0<b>Mon120L0</b>!",
         "<b>Member3</b>T265L0",
         "<b>Mon120L0</b>T83L030T84L0",
-        "<b>Member3</b>T70L0<b>Mon120L0</b>",
+        "<b>Member3</b>T70L0<b>Mon120L0</b>.",
     };
     std::string all;
     for (const std::string& line : shown)

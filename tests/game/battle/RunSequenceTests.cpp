@@ -263,7 +263,9 @@ TEST_F(RunSequences, AGatheringPointTakesThreeStrikesPerSprite)
         EXPECT_EQ(int(C()->spawnedObjects->Count()) - soundsBefore, c.strikes);
         EXPECT_EQ(setter->spriteIndex, c.sprites - 1);
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front(), c.kindA ? "<b>Member3</b>T67L0T78L0" : "<b>Member3</b>T67L0T79L0");
+        // The meeting line is a sentence with its full stop, as the log's
+        // other plain lines ("Ada meets a wandering master.").
+        EXPECT_EQ(lines.front(), c.kindA ? "<b>Member3</b>T67L0T78L0." : "<b>Member3</b>T67L0T79L0.");
         EXPECT_EQ(lines.back().rfind("<b>Member3</b>T141L0", 0), 0u);
         if (c.traits.size())
         {
