@@ -1048,6 +1048,18 @@ void LayOutFixture()
         shadow->SetShadowColor(OrvexEngine::Color{1.f, 0.f, 0.f, 1.f});
         shadow->SetShadowOffset(OrvexEngine::Vector2{2.f, 2.f});
     }
+    // Two names of three lines' words at 16 points, at the left: one in a
+    // box of two lines, which drops the third line's words, and one in a
+    // box with room for all three.
+    Ref<OrvexEngine::Transform> names = plate("Check Fixture Cut Plate", 0.f, 100.f);
+    place(names->get_gameObject(), {0.5f, 0.5f}, {-430.f, -40.f}, {360.f, 100.f});
+    for (auto [name, x, height] :
+         {std::tuple{"Check Fixture Cut Name", 8.f, 38.f}, std::tuple{"Check Fixture Whole Name", 180.f, 84.f}})
+    {
+        Ref<OrvexEngine::GameObject> go = text(name, names, x, 8.f, 120.f, left, "Old worn grand iron blade");
+        place(go, {0.f, 0.f}, {x, 8.f}, {120.f, height});
+        go->GetComponent<UIText>()->SetFontSize(16);
+    }
     std::printf("check fixture: laid out on %s\n", PathOf(canvas).c_str());
 }
 } // namespace
@@ -1238,11 +1250,13 @@ void ScreenCheck::Report()
             generator->Populate(text, t->MakeGenerationSettings({r.m_Width, r.m_Height}));
             Ref<System::Collections::Generic::List<OrvexEngine::UIVertex>> verts = generator->get_verts();
             float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f, tallest = 0.f;
+            int32_t quads = 0;
             for (int32_t v = 0; verts.get() && v + 3 < verts->get_Count(); v += 4)
             {
                 const OrvexEngine::Vector3 a = (*verts)[v].position, b = (*verts)[v + 2].position;
                 if (std::abs(a.x - b.x) > 0.01f && std::abs(a.y - b.y) > 0.01f)
                 {
+                    ++quads;
                     x0 = std::min(x0, std::min(a.x, b.x)), x1 = std::max(x1, std::max(a.x, b.x));
                     y0 = std::min(y0, std::min(a.y, b.y)), y1 = std::max(y1, std::max(a.y, b.y));
                     tallest = std::max(tallest, std::abs(a.y - b.y));
@@ -1271,6 +1285,18 @@ void ScreenCheck::Report()
             // draws no glyph at all: its one line is taller than the box
             // and is dropped, so the player sees an empty face.
             const bool marks = std::any_of(visible.begin(), visible.end(), [](char16_t c) { return c > u' '; });
+            // A text whose box drops the lines past its foot shows the start
+            // of its words and silently loses the rest (a piece's name
+            // "★★★ Ember-touched" with its kind cut away): every letter of
+            // the text is drawn, or the box is too small for it.
+            const int32_t inked = int32_t(
+                std::count_if(visible.begin(), visible.end(), [](char16_t c) { return c > u' ' && c != 0x00a0; }));
+            if (x1 > x0 && quads < inked)
+            {
+                std::snprintf(size, sizeof size, "%d of %d letters drawn in %.0f x %.0f", quads, inked,
+                              double(r.m_Width), double(r.m_Height));
+                faults.push_back("cut short " + path + ": " + size + ": " + shown);
+            }
             if (!(x1 > x0) && marks)
             {
                 std::snprintf(size, sizeof size, "%.0f x %.0f at %d pt", double(r.m_Width), double(r.m_Height),

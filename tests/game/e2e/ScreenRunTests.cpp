@@ -716,6 +716,8 @@ TEST_F(ScreenRun, TheCheckFaultsLettersOnAnEdgeAndRowsPastTheirPanel)
         {"word left alone", "Break Plate/Check Fixture Kept Break:", false},
         {"drawn twice", "Copy Plate/Check Fixture Shadowed Word:", true},
         {"drawn twice", "Copy Plate/Check Fixture Outlined Word:", false},
+        {"cut short", "Cut Plate/Check Fixture Cut Name:", true},
+        {"cut short", "Cut Plate/Check Fixture Whole Name:", false},
     };
     std::string all;
     for (const std::string& f : screens[0].faults)
