@@ -1,10 +1,12 @@
 #include "tests/scripts/ScreenCheck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/app/Application.h"
@@ -1064,6 +1066,47 @@ void LayOutFixture()
 }
 } // namespace
 
+// What in TEXT a reader of LANGUAGE (1 French, 3 Spanish) reads as
+// punctuation of another language, or nothing (a text of marks alone has
+// no sentence to punctuate): in French a ? ! ; or : with
+// no no-break space before it (but a colon between two digits, a time); in
+// Spanish a ? or ! that no ¿ or ¡ opened since the last one closed.
+static std::string PunctuationForeignTo(std::u16string_view text, int32_t language)
+{
+    // A mark alone (a help button's "?") is a sign, not a sentence.
+    if (std::none_of(text.begin(), text.end(),
+                     [](char16_t c) { return c >= 0x80 ? c < 0x2000 : std::isalnum(int(c)) != 0; }))
+        return "";
+    if (language == 1)
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            const char16_t c = text[i];
+            if (c != u'?' && c != u'!' && c != u';' && c != u':')
+                continue;
+            auto digit = [](char16_t d) { return d >= u'0' && d <= u'9'; };
+            if (c == u':' && i > 0 && i + 1 < text.size() && digit(text[i - 1]) && digit(text[i + 1]))
+                continue;
+            if (i > 0 && (text[i - 1] == 0x00a0 || text[i - 1] == 0x202f || text[i - 1] == c ||
+                          (text[i - 1] == u'?' || text[i - 1] == u'!')))
+                continue;
+            return std::string("no no-break space before ") + char(c);
+        }
+    if (language == 3)
+    {
+        bool question = false, exclamation = false;
+        for (const char16_t c : text)
+            if (c == 0x00bf)
+                question = true;
+            else if (c == 0x00a1)
+                exclamation = true;
+            else if (c == u'?' && !std::exchange(question, false))
+                return "? with no ¿ before it";
+            else if (c == u'!' && !std::exchange(exclamation, false))
+                return "! with no ¡ before it";
+    }
+    return "";
+}
+
 // The letters and digits of a line (what lies between < and > aside, a tag
 // the typing prints nothing of; marks and spaces aside).
 static size_t Letters(std::u16string_view s)
@@ -1175,6 +1218,11 @@ void ScreenCheck::Report()
                 faults.push_back("markup " + path + ": " + shown);
                 break;
             }
+        // A French reader expects a no-break space before ? ! ; and : (a
+        // colon between digits is a time), a Spanish reader a question or
+        // an exclamation opened by its inverted mark.
+        if (const std::string wrong = PunctuationForeignTo(visible, GameState::languageIndex); !wrong.empty())
+            faults.push_back("punctuation " + path + ": " + wrong + ": " + shown);
         // The game's stand-in for a text it could not find.
         if (shown == "...")
             faults.push_back("text id " + path + ": " + shown);

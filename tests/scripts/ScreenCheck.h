@@ -6,7 +6,8 @@
 // line for each visible text whose laid-out lines leave its rectangle
 // ("overflow") or, on a button, the button's face ("off its face"), whose
 // box drops the lines past its foot so that some of its letters are never
-// drawn ("cut short"), that
+// drawn ("cut short"), that a French or Spanish reader reads as another
+// language's punctuation ("punctuation"), that
 // best fit shrank until its tallest letter is under 10.5 pixels on a window
 // 667 wide ("shrunk past reading"), or whose tallest letter, at the size it
 // is drawn at, is under 6.5 pixels there ("too small to read"), whose
