@@ -863,6 +863,20 @@ void SpeedPanelClear(std::vector<std::string>& faults)
     }
 }
 
+// The bar's fold arrow folds the yard's menu bar: with the battle view
+// open the bar lies under the view, and the arrow drawn over the view's
+// margin (and over its result panel's dim) points at nothing there.
+void FoldArrowClear(std::vector<std::string>& faults)
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    if (!GameState::battleMode || !Object::IsAlive(ui) || !Object::IsAlive(ui->collapseButtonImage))
+        return;
+    Ref<UIImage> arrow = ui->collapseButtonImage;
+    Box b;
+    if (arrow->get_isActiveAndEnabled() && arrow->GetColor().a > 0.01f && OnScreen(arrow, &b))
+        faults.push_back("over the battle view " + PathOf(arrow->get_transform()));
+}
+
 // The check's own screen, laid over whatever is shown (the key "f8"): a
 // column of framed plates built from copies of the screen's own framed
 // image, text and button (their scripts taken off, so only what is set here
@@ -1590,6 +1604,7 @@ void ScreenCheck::Report()
     LaneElementsApart(faults);
     HiddenByTheBand(faults);
     SpeedPanelClear(faults);
+    FoldArrowClear(faults);
     // A text keeps clear of its neighbours (the buttons and the other
     // texts beside it under one parent): letters that touch a button's
     // edge or another text's letters read as one with them.

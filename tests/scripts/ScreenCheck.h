@@ -34,7 +34,9 @@
 // bar, a lane's gauge, a menu's progress), shown button, list row and
 // guide marker drawn before the guide's band and lying under it ("hidden
 // by the band"), and for the HUD's speed panel where it lies on an open
-// window's face or a battle lane ("lies over a window"). Each shown
+// window's face or a battle lane ("lies over a window"), and for the menu
+// bar's fold arrow drawn with the battle view open ("over the battle
+// view"). Each shown
 // image's box is printed
 // too ("screen N image X0 Y0 X1 Y1 PATH", pixels from the bottom left). The
 // runs press the key in the tick before they take the picture of the same
