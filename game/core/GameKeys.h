@@ -117,7 +117,9 @@ namespace NewGameLiterals
 // animator's bool that fades the scene to dark.
 inline constexpr const char* kStoryParameter = "story";
 inline constexpr const char* kEndingParameter = "ending";
-// What the companion says between the narrator's balloons.
+// What the companion says between the narrator's balloons: a murmur with
+// no question mark (French sets a space before one and Spanish opens it
+// with ¿), so that the one line reads right in every language.
 inline constexpr const char* kCompanionLine = "Hm…";
 // Logged, with the index, for a story line that cannot be shown.
 inline constexpr const char* kStoryLineFailed = "The opening's story line could not be shown: ";

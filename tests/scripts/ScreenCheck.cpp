@@ -1,10 +1,12 @@
 #include "tests/scripts/ScreenCheck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/app/Application.h"
@@ -861,6 +863,20 @@ void SpeedPanelClear(std::vector<std::string>& faults)
     }
 }
 
+// The bar's fold arrow folds the yard's menu bar: with the battle view
+// open the bar lies under the view, and the arrow drawn over the view's
+// margin (and over its result panel's dim) points at nothing there.
+void FoldArrowClear(std::vector<std::string>& faults)
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    if (!GameState::battleMode || !Object::IsAlive(ui) || !Object::IsAlive(ui->collapseButtonImage))
+        return;
+    Ref<UIImage> arrow = ui->collapseButtonImage;
+    Box b;
+    if (arrow->get_isActiveAndEnabled() && arrow->GetColor().a > 0.01f && OnScreen(arrow, &b))
+        faults.push_back("over the battle view " + PathOf(arrow->get_transform()));
+}
+
 // The check's own screen, laid over whatever is shown (the key "f8"): a
 // column of framed plates built from copies of the screen's own framed
 // image, text and button (their scripts taken off, so only what is set here
@@ -1048,9 +1064,62 @@ void LayOutFixture()
         shadow->SetShadowColor(OrvexEngine::Color{1.f, 0.f, 0.f, 1.f});
         shadow->SetShadowOffset(OrvexEngine::Vector2{2.f, 2.f});
     }
+    // Two names of three lines' words at 16 points, at the left: one in a
+    // box of two lines, which drops the third line's words, and one in a
+    // box with room for all three.
+    Ref<OrvexEngine::Transform> names = plate("Check Fixture Cut Plate", 0.f, 100.f);
+    place(names->get_gameObject(), {0.5f, 0.5f}, {-430.f, -40.f}, {360.f, 100.f});
+    for (auto [name, x, height] :
+         {std::tuple{"Check Fixture Cut Name", 8.f, 38.f}, std::tuple{"Check Fixture Whole Name", 180.f, 84.f}})
+    {
+        Ref<OrvexEngine::GameObject> go = text(name, names, x, 8.f, 120.f, left, "Old worn grand iron blade");
+        place(go, {0.f, 0.f}, {x, 8.f}, {120.f, height});
+        go->GetComponent<UIText>()->SetFontSize(16);
+    }
     std::printf("check fixture: laid out on %s\n", PathOf(canvas).c_str());
 }
 } // namespace
+
+// What in TEXT a reader of LANGUAGE (1 French, 3 Spanish) reads as
+// punctuation of another language, or nothing (a text of marks alone has
+// no sentence to punctuate): in French a ? ! ; or : with
+// no no-break space before it (but a colon between two digits, a time); in
+// Spanish a ? or ! that no ¿ or ¡ opened since the last one closed.
+static std::string PunctuationForeignTo(std::u16string_view text, int32_t language)
+{
+    // A mark alone (a help button's "?") is a sign, not a sentence.
+    if (std::none_of(text.begin(), text.end(),
+                     [](char16_t c) { return c >= 0x80 ? c < 0x2000 : std::isalnum(int(c)) != 0; }))
+        return "";
+    if (language == 1)
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            const char16_t c = text[i];
+            if (c != u'?' && c != u'!' && c != u';' && c != u':')
+                continue;
+            auto digit = [](char16_t d) { return d >= u'0' && d <= u'9'; };
+            if (c == u':' && i > 0 && i + 1 < text.size() && digit(text[i - 1]) && digit(text[i + 1]))
+                continue;
+            if (i > 0 && (text[i - 1] == 0x00a0 || text[i - 1] == 0x202f || text[i - 1] == c ||
+                          (text[i - 1] == u'?' || text[i - 1] == u'!')))
+                continue;
+            return std::string("no no-break space before ") + char(c);
+        }
+    if (language == 3)
+    {
+        bool question = false, exclamation = false;
+        for (const char16_t c : text)
+            if (c == 0x00bf)
+                question = true;
+            else if (c == 0x00a1)
+                exclamation = true;
+            else if (c == u'?' && !std::exchange(question, false))
+                return "? with no ¿ before it";
+            else if (c == u'!' && !std::exchange(exclamation, false))
+                return "! with no ¡ before it";
+    }
+    return "";
+}
 
 // The letters and digits of a line (what lies between < and > aside, a tag
 // the typing prints nothing of; marks and spaces aside).
@@ -1163,6 +1232,11 @@ void ScreenCheck::Report()
                 faults.push_back("markup " + path + ": " + shown);
                 break;
             }
+        // A French reader expects a no-break space before ? ! ; and : (a
+        // colon between digits is a time), a Spanish reader a question or
+        // an exclamation opened by its inverted mark.
+        if (const std::string wrong = PunctuationForeignTo(visible, GameState::languageIndex); !wrong.empty())
+            faults.push_back("punctuation " + path + ": " + wrong + ": " + shown);
         // The game's stand-in for a text it could not find.
         if (shown == "...")
             faults.push_back("text id " + path + ": " + shown);
@@ -1238,11 +1312,13 @@ void ScreenCheck::Report()
             generator->Populate(text, t->MakeGenerationSettings({r.m_Width, r.m_Height}));
             Ref<System::Collections::Generic::List<OrvexEngine::UIVertex>> verts = generator->get_verts();
             float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f, tallest = 0.f;
+            int32_t quads = 0;
             for (int32_t v = 0; verts.get() && v + 3 < verts->get_Count(); v += 4)
             {
                 const OrvexEngine::Vector3 a = (*verts)[v].position, b = (*verts)[v + 2].position;
                 if (std::abs(a.x - b.x) > 0.01f && std::abs(a.y - b.y) > 0.01f)
                 {
+                    ++quads;
                     x0 = std::min(x0, std::min(a.x, b.x)), x1 = std::max(x1, std::max(a.x, b.x));
                     y0 = std::min(y0, std::min(a.y, b.y)), y1 = std::max(y1, std::max(a.y, b.y));
                     tallest = std::max(tallest, std::abs(a.y - b.y));
@@ -1271,6 +1347,18 @@ void ScreenCheck::Report()
             // draws no glyph at all: its one line is taller than the box
             // and is dropped, so the player sees an empty face.
             const bool marks = std::any_of(visible.begin(), visible.end(), [](char16_t c) { return c > u' '; });
+            // A text whose box drops the lines past its foot shows the start
+            // of its words and silently loses the rest (a piece's name
+            // "★★★ Ember-touched" with its kind cut away): every letter of
+            // the text is drawn, or the box is too small for it.
+            const int32_t inked = int32_t(
+                std::count_if(visible.begin(), visible.end(), [](char16_t c) { return c > u' ' && c != 0x00a0; }));
+            if (x1 > x0 && quads < inked)
+            {
+                std::snprintf(size, sizeof size, "%d of %d letters drawn in %.0f x %.0f", quads, inked,
+                              double(r.m_Width), double(r.m_Height));
+                faults.push_back("cut short " + path + ": " + size + ": " + shown);
+            }
             if (!(x1 > x0) && marks)
             {
                 std::snprintf(size, sizeof size, "%.0f x %.0f at %d pt", double(r.m_Width), double(r.m_Height),
@@ -1516,6 +1604,7 @@ void ScreenCheck::Report()
     LaneElementsApart(faults);
     HiddenByTheBand(faults);
     SpeedPanelClear(faults);
+    FoldArrowClear(faults);
     // A text keeps clear of its neighbours (the buttons and the other
     // texts beside it under one parent): letters that touch a button's
     // edge or another text's letters read as one with them.

@@ -4,7 +4,10 @@
 // the key "f9" reads the canvases of what is on the screen and prints one
 // "screen N: ..." line of counts, then one "screen N fault: KIND PATH: ..."
 // line for each visible text whose laid-out lines leave its rectangle
-// ("overflow") or, on a button, the button's face ("off its face"), that
+// ("overflow") or, on a button, the button's face ("off its face"), whose
+// box drops the lines past its foot so that some of its letters are never
+// drawn ("cut short"), that a French or Spanish reader reads as another
+// language's punctuation ("punctuation"), that
 // best fit shrank until its tallest letter is under 10.5 pixels on a window
 // 667 wide ("shrunk past reading"), or whose tallest letter, at the size it
 // is drawn at, is under 6.5 pixels there ("too small to read"), whose
@@ -31,7 +34,9 @@
 // bar, a lane's gauge, a menu's progress), shown button, list row and
 // guide marker drawn before the guide's band and lying under it ("hidden
 // by the band"), and for the HUD's speed panel where it lies on an open
-// window's face or a battle lane ("lies over a window"). Each shown
+// window's face or a battle lane ("lies over a window"), and for the menu
+// bar's fold arrow drawn with the battle view open ("over the battle
+// view"). Each shown
 // image's box is printed
 // too ("screen N image X0 Y0 X1 Y1 PATH", pixels from the bottom left). The
 // runs press the key in the tick before they take the picture of the same

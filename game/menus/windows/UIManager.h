@@ -228,6 +228,9 @@ class UIManager final : public OrvexEngine::NovaBehaviour
     static constexpr const char* kKeyBattleView = "b";
 
 private:
+    // The menu bar's fold arrow drawn and tapped, or put away while the
+    // battle view lies over the bar.
+    void ShowFoldArrow(bool shown);
     // The first active window of the stack by index, -1 when none is.
     int32_t LowestOpenWindow();
     void CloseWindow(int32_t index);

@@ -11,6 +11,7 @@
 #include "game/core/GameState.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/scene/SoundPlayer.h"
+#include "ui-library/drawables/UIImage.h"
 #include "zaltro/metadata.h"
 
 using Objects = System::Collections::Generic::List<Ref<OrvexEngine::GameObject>>;
@@ -49,12 +50,25 @@ void RefreshMusic()
 }
 } // namespace
 
+void UIManager::ShowFoldArrow(bool shown)
+{
+    // The arrow's image takes the taps: put away, it is neither drawn nor
+    // tapped.
+    if (OrvexEngine::Object::IsAlive(collapseButtonImage))
+        collapseButtonImage->set_enabled(shown);
+}
+
 void UIManager::OpenBattleView()
 {
     if (GameState::battleMode)
         return;
     battleViewRoot->get_transform()->set_position(OrvexEngine::Vector3{0, 0, 0});
     GameState::battleMode = true;
+    // The view lies over the menu bar: the bar's fold arrow (on the HUD,
+    // over every canvas) would stand alone on the view's margin, pointing at
+    // nothing, and fold a bar no one sees. It goes with the bar and comes
+    // back when the view closes.
+    ShowFoldArrow(false);
     // Each run gets a fresh list, into which what it spawned while the view
     // was away (the markers and effects of a place met before the player
     // looked in) moves along: left out, those would outlive the run's end and
@@ -77,6 +91,7 @@ void UIManager::CloseBattleView()
         return;
     battleViewRoot->get_transform()->set_position(OrvexEngine::Vector3{0, float(OrvexEngine::Screen::get_height()), 0});
     GameState::battleMode = false;
+    ShowFoldArrow(true);
     ForEachBattle(this,
                   [](Ref<Objects>& list)
                   {

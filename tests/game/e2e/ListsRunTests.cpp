@@ -120,7 +120,7 @@ ListsRunResult Play(const std::string& name, const std::string& makeSave, const 
 // The shop page's Buy button of offer i (its left part) and the money box.
 int OfferY(int i)
 {
-    return 469 - 36 * i;
+    return 472 - 40 * i;
 }
 constexpr int kBuyX = 790;
 
@@ -136,8 +136,8 @@ TEST(ListsRun, TheGuidedStartsShopAnswersOnlyTheWorkbenchOfferAndMovesOnWhenItIs
     // ticks later, offer 2 40 after that; each picture 21 ticks after its tap.
     const ListsRunResult run = Play("guided", std::string("'") + ORVEX_SAVEGEN_PATH + "' '" + description + "'",
                                     "+100 touch down 0 566 310\n+2 touch up 0 566 310\n+19 capture open\n"
-                                    "+19 touch down 0 412 140\n+2 touch up 0 412 140\n+19 capture offer0\n"
-                                    "+19 touch down 0 412 176\n+2 touch up 0 412 176\n+19 capture offer2\n");
+                                    "+19 touch down 0 412 139\n+2 touch up 0 412 139\n+19 capture offer0\n"
+                                    "+19 touch down 0 412 179\n+2 touch up 0 412 179\n+19 capture offer2\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.log.find("Exception: "), std::string::npos) << run.log;
     const Picture open = run.At("open"), afterOffer0 = run.At("offer0"), afterOffer2 = run.At("offer2");
@@ -301,17 +301,19 @@ TEST(ListsRun, TheCatalogueReadsBesideItsBoxesTheShopsIconsStandByTheirOffersAnd
         EXPECT_GT(Light(catalogue, 721 + 120 * k, 150, 70, 40), 40) << "label " << k;
     }
     // The shop page: the window at (267, 120), the page at (12, 12) in it.
-    // Offers 5 to 8 (the storehouses of columns 0 to 3) stand at y 142 - 36 k
-    // in the page, 30 high; each column's icon (30 x 30) beside its offer's
-    // price at page x 690 (screen x 969..998), 2 lower: y 272, 236, 200, 164.
-    // Under the last offer (screen y 132..163) the parchment is bare.
+    // Offers 5 to 8 (the storehouses of columns 0 to 3) stand at y 125 - 40 k
+    // in the page, 30 high, each row 40 high (a name and the line under it);
+    // each column's icon (30 x 30) beside its offer's price at page x 690
+    // (screen x 969..998), level with it: y 257, 217, 177, 137. Right of the
+    // icons, before the scrollbar (screen x 1000..1029), the parchment is
+    // bare down to the page's foot (y 132).
     const uint8_t* parchment = shop.At(1010, 150); // bare parchment between the icons and the scrollbar
 
     for (int k = 0; k < 4; ++k)
-        EXPECT_GT(Unlike(shop, 969, 272 - 36 * k, 30, 30, parchment[0], parchment[1], parchment[2]), 100)
+        EXPECT_GT(Unlike(shop, 969, 257 - 40 * k, 30, 30, parchment[0], parchment[1], parchment[2]), 100)
             << "column " << k << "'s icon";
-    EXPECT_EQ(Unlike(shop, 969, 132, 30, 32, parchment[0], parchment[1], parchment[2]), 0)
-        << "nothing under the last offer";
+    EXPECT_EQ(Unlike(shop, 1000, 132, 30, 160, parchment[0], parchment[1], parchment[2]), 0)
+        << "nothing right of the icons";
     // The entry list (menu button 1): the panel at (117, 60), its Close at
     // (960, 548) in it, 120 x 54 (x 1077..1196, y 608..661), the Close's
     // colour (0.7, 0.3, 0.25). The HUD's share and pause buttons (y 668 up)

@@ -184,7 +184,7 @@ constexpr int kGuideOnX = 452, kGuideOnY = 46;                          // its a
 constexpr int kGuideCloseX = 455, kGuideCloseY = 13;                    // its close
 constexpr int kGuideConfirmX = 423, kGuideConfirmY = 16;                // the close's Confirm
 constexpr int kShopX = 566, kRosterX = 496, kTasksX = 461, kBarY = 310; // menu buttons 4, 2, 1
-constexpr int kOfferX = 412;                                            // an offer's Buy: y 140 + 18 x offer
+constexpr int kOfferX = 412;                                            // an offer's Buy: y 139 + 20 x offer
 constexpr int kCollapseX = 644, kCollapseY = 266;                       // the menu bar's collapse button
 constexpr int kGateX = 545, kGateY = 112;                               // the gate on the field
 constexpr int kMessageX = 333, kMessageY = 187;                         // the message window
@@ -211,8 +211,8 @@ std::vector<Tap> FirstGameTaps()
     const std::vector<Tap> guided = {
         {810, 333, 187},              // the outcome's message window
         {840, kShopX, kBarY},         // the shop (marked)
-        {880, kOfferX, 140 + 18 * 2}, // the workbench
-        {910, kOfferX, 140 + 18 * 5}, // the storehouse of column 0
+        {880, kOfferX, 139 + 20 * 2}, // the workbench
+        {910, kOfferX, 139 + 20 * 5}, // the storehouse of column 0
         {940, kRosterX, kBarY},       // the roster (marked)
         {970, 491, 143},              // the first row's Work
         {1000, 500, 82},              // the roster's Close
@@ -233,7 +233,7 @@ std::vector<Tap> FirstGameTaps()
         {1535, 418, 315},
         {1550, 557, 43},
         {1565, kShopX, kBarY},         // the shop again (marked)
-        {1585, kOfferX, 140 + 18 * 4}, // the gate
+        {1585, kOfferX, 139 + 20 * 4}, // the gate
         {1620, kGuideBackX, kGuideBackY},
         {1640, kGuideOnX, kGuideOnY},
         // Step 6: the marked collapse button folds the bar away (page 14);

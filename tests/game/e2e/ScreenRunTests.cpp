@@ -716,6 +716,8 @@ TEST_F(ScreenRun, TheCheckFaultsLettersOnAnEdgeAndRowsPastTheirPanel)
         {"word left alone", "Break Plate/Check Fixture Kept Break:", false},
         {"drawn twice", "Copy Plate/Check Fixture Shadowed Word:", true},
         {"drawn twice", "Copy Plate/Check Fixture Outlined Word:", false},
+        {"cut short", "Cut Plate/Check Fixture Cut Name:", true},
+        {"cut short", "Cut Plate/Check Fixture Whole Name:", false},
     };
     std::string all;
     for (const std::string& f : screens[0].faults)
@@ -1078,7 +1080,7 @@ TEST_F(ScreenRun, TheYardsFirstStorySaidByTheWholeCast)
 
 // The opening watched through without its skip, in each language (German's
 // balloon lines run longest), at the headless run's 30 frames a second: a picture of each of its six balloons
-// once its line has typed itself out, of the companion's "Hm?", and of the
+// once its line has typed itself out, of the companion's "Hm…", and of the
 // last page of the story. While the figures walk and speak the story block
 // stands aside (the companion walks up to where it stands): no story line
 // in the view. Its last four lines come on a page of their own, each inside
@@ -1112,7 +1114,7 @@ TEST_F(ScreenRun, TheOpeningWatchedThrough)
         {
             script += "wait \"opening balloons typed\" \"" + std::to_string(k) +
                       " typed\"\nshot at once opening-balloon-" + std::to_string(k) + "-" + l + "\n";
-            // The companion's first "Hm?" follows the first balloon.
+            // The companion's first "Hm…" follows the first balloon.
             if (k == 1)
                 script += "wait \"companion balloon\" shown\n+10 key up f12\nshot opening-hm-" + l + "\n";
         }

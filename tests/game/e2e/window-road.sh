@@ -100,8 +100,8 @@ resumed            click   333 100     20   5  60  14    55  68  63  20
 task-done          tap-until 333 60   200 240  40   6    29  35  42  20
 task-closed        click   250 200    200 240  40   6   120 148  82  30
 shop               click   567 308    200  70  60   6    84  59  34  20
-workbench-bought   click   412 176    400 178  20   4   177 156 122  20
-storehouse-bought  click   412 230    400 178  20   4   138 146  89  30
+workbench-bought   click   412 179    391 178   8   4   177 156 122  20
+storehouse-bought  click   412 239    400 178  20   4   138 146  89  30
 roster             click   496 310    290 220  20   4   237 221 183  30
 put-to-work        click   491 143    290 220  20   4   237 221 183  30
 roster-closed      click   500  82    290 220  20   4    87 150  73  30
@@ -120,7 +120,7 @@ kind-again         click   118 143    300 178  20   4   246 214 170  30
 second-job         click   418 315    300 178  20   4   246 214 170  30
 bench-closed       click   557  43    300 178  20   4   138 146  89  30
 shop-again         click   566 310    200  70  60   6    84  59  34  20
-gate-bought        click   412 212    400 178  20   4   138 146  89  30
+gate-bought        click   412 219    400 178  20   4   138 146  89  30
 second-job-done    wait     12   -    300 178  20   4   138 146  89  30
 collapsed          click   644 266    430 310  10   4   197 141 101  30
 carried            carry   211,238 545,112 430 310 10 4 197 141 101  30

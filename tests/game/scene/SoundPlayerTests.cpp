@@ -12,6 +12,7 @@
 #include "game/scene/SoundPlayer.h"
 #include "tests/support/game/FakeEngine.h"
 #include "tests/support/game/StageFixture.h"
+#include "ui-library/drawables/UIImage.h"
 
 namespace
 {
@@ -166,16 +167,20 @@ TEST_F(Music, SpotSoundsMoveToThePointAndPlayOnlyOutsideTheBattleView)
 
 namespace
 {
-TEST_F(Music, TheBattleViewSlidesInAndOutAndSwitchesTheTune)
+// The view lies over the menu bar, so the bar's fold arrow goes while it
+// is open and comes back with the bar.
+TEST_F(Music, TheBattleViewSlidesInAndOutSwitchesTheTuneAndPutsTheFoldArrowAway)
 {
     GameState::soundPlayer = player;
     Ref<UIManager> ui = GameState::uiManager;
     ui->battleViewRoot = Make("BattleView");
+    ui->collapseButtonImage = Make("Collapse Button")->AddComponent<OrvexEngine::UI::UIImage>();
     player->battleTrack = 1;
     ui->OpenBattleView();
     EXPECT_TRUE(GameState::battleMode);
     EXPECT_EQ(ui->battleViewRoot->get_transform()->get_position(), (OrvexEngine::Vector3{0, 0, 0}));
     EXPECT_EQ(Played(), std::vector<const void*>{Battle(1)});
+    EXPECT_FALSE(ui->collapseButtonImage->get_enabled()) << "the fold arrow over the view";
     Clear();
     ui->OpenBattleView();
     EXPECT_TRUE(Sounds().events.empty()) << "already open";
@@ -183,6 +188,7 @@ TEST_F(Music, TheBattleViewSlidesInAndOutAndSwitchesTheTune)
     EXPECT_FALSE(GameState::battleMode);
     EXPECT_EQ(ui->battleViewRoot->get_transform()->get_position(), (OrvexEngine::Vector3{0, 750, 0}));
     EXPECT_EQ(Played(), std::vector<const void*>{Field(0)});
+    EXPECT_TRUE(ui->collapseButtonImage->get_enabled()) << "the fold arrow gone with the view closed";
     Clear();
     ui->CloseBattleView();
     EXPECT_TRUE(Sounds().events.empty()) << "already closed";
