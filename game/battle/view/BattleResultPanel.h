@@ -73,7 +73,8 @@ class BattleResultPanel final : public OrvexEngine::NovaBehaviour
     static constexpr const char* kLineBreak = "\n";
     static constexpr const char* kIconChild = "Icon";
     static constexpr const char* kSlotTag = "WorkSlot";
-    static constexpr const char* kMoneyUnit = " G";
+    // The bags' sentence ends after the money's unit.
+    static constexpr const char* kMoneyUnit = " G.";
     static constexpr const char* kAreaOpen = " [";
     static constexpr const char* kAreaClose = "]";
     static constexpr const char* kNoteOpen = " (";

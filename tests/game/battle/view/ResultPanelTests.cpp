@@ -204,6 +204,8 @@ TEST_F(ResultPanel, TheLootGridAndMoneyBags)
     // Two bags pay twice one draw.
     EXPECT_EQ(Save()->money, 1000 + 2 * 50000);
     EXPECT_EQ(WindowTitle(), "T97L0");
+    // Its body is a sentence: text 98, the grouped amount, the unit and a full stop.
+    EXPECT_EQ(U(messageWindow->GetComponent<MessageWindow>()->bodyText->GetText()), "T98L0100,000 G.");
 }
 
 // After the guided start (story step 99, until a later task) the guided
