@@ -22,6 +22,7 @@
 #include "game/scene/effects/OrbitMover.h"
 #include "game/story/SpeechBubble.h"
 #include "game/yard/YardSeam.h"
+#include "ui-library/events/EventSystem.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
@@ -348,6 +349,18 @@ bool StoryEventPlayer::GamePaused()
            (ui != nullptr && OrvexEngine::Object::IsAlive(ui->pauseMenu) && ui->pauseMenu->get_activeInHierarchy());
 }
 
+namespace
+{
+// Whether the pointer lies on a control over the field (the pause button,
+// the share button): its tap is the control's, whichever of the two hears
+// it first in its frame. The mouse and the first touch.
+bool OnAControl()
+{
+    Ref<OrvexEngine::EventSystems::EventSystem> events = OrvexEngine::EventSystems::EventSystem::get_Current();
+    return events != nullptr && (events->IsPointerOverObject(-1) || events->IsPointerOverObject(0));
+}
+} // namespace
+
 void StoryEventPlayer::FrameUpdate()
 {
     // A tap on the pause menu (its Resume, Save, speeds) is the menu's: the
@@ -356,7 +369,7 @@ void StoryEventPlayer::FrameUpdate()
     // whether the menu or this update hears it first in its frame.
     const bool paused = GamePaused(), wasPaused = pausedLastFrame;
     pausedLastFrame = paused;
-    if (!running || !OrvexEngine::Input::GetMouseButtonDown(0) || paused || wasPaused)
+    if (!running || !OrvexEngine::Input::GetMouseButtonDown(0) || paused || wasPaused || OnAControl())
         return;
     if (typing)
         CompleteLines();

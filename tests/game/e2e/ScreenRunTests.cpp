@@ -1074,6 +1074,63 @@ TEST_F(ScreenRun, TheYardsFirstStorySaidByTheWholeCast)
         fs::remove_all(run.root);
 }
 
+// The yard's first story, paused while its first line types: the tap on
+// the pause button (view 587, 15), on Save (333, 140) and on Resume
+// (333, 100) are the menu's. While the menu is up the line neither
+// completes nor closes (the probe's "story line" stays "1-typing"), and
+// once the game goes on it types out by itself ("1-shown", no tap), the
+// second line still to come.
+TEST_F(ScreenRun, APausedStoryLineWaitsUnderThePauseMenuAndTypesOnAfterIt)
+{
+    const std::string script =
+        "wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\n" + Tap(348, 120) +
+        "wait \"new game panel\" name\n" + Tap(333, 104) + "+4 key type \"Ada\"\n" + Tap(398, 225) + Tap(333, 296, 8) +
+        "wait \"new game panel\" option\n" + Tap(333, 296) + "wait skip shown\n" + Tap(611, 348) +
+        "wait scene Game\nwait \"story line\" 1-typing\n" + Tap(587, 15, 1) + "wait \"pause menu\" shown\n" +
+        Tap(333, 140, 30) + "wait \"pause done\" shown\n" + Tap(333, 100, 60) +
+        "wait \"pause menu\" hidden\nwait \"story line\" 1-shown\n+30 key up f12\n";
+    const ProbeRun run = StartRun("paused-line", script, "");
+    // The start probe's lines also carry the game clock: "probe N (real s,
+    // game s): name = value".
+    struct Seen
+    {
+        int frame;
+        std::string name, value;
+    };
+    std::vector<Seen> seen;
+    const std::regex line(R"(probe (\d+) \([^)]*\): (story line|pause menu) = (.*))");
+    for (std::sregex_iterator i(run.log.begin(), run.log.end(), line), end; i != end; ++i)
+        seen.push_back({std::stoi((*i)[1]), (*i)[2], (*i)[3]});
+    auto when = [&](const std::string& name, const std::string& value)
+    {
+        for (const Seen& v : seen)
+            if (v.name == name && v.value == value)
+                return v.frame;
+        return -1;
+    };
+    const int typing = when("story line", "1-typing"), opened = when("pause menu", "shown");
+    int shut = -1; // the menu's close after it opened
+    for (const Seen& v : seen)
+        if (v.name == "pause menu" && v.value == "hidden" && v.frame > opened && shut < 0)
+            shut = v.frame;
+    ASSERT_GT(typing, 0);
+    ASSERT_GT(opened, typing);
+    ASSERT_GT(shut, opened);
+    std::string during = "1-typing", after;
+    for (const Seen& v : seen)
+        if (v.name == "story line" && v.frame > typing)
+        {
+            if (v.frame <= shut)
+                during = v.value;
+            else if (after.empty())
+                after = v.value;
+        }
+    EXPECT_EQ(during, "1-typing") << "the line was completed or closed under the pause menu";
+    EXPECT_EQ(after, "1-shown") << "the line did not type on by itself once the game went on";
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
 // The opening watched through without its skip, in each language (German's
 // balloon lines run longest), at the headless run's 30 frames a second: a picture of each of its six balloons
 // once its line has typed itself out, of the companion's "Hm?", and of the
