@@ -1,6 +1,8 @@
 #include "game/story/SpeechBubble.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <utility>
 
 #include "System/Text/Regex.h"
@@ -199,6 +201,65 @@ void SpeechBubble::PointTail(float shift, float lift)
     tail->set_sizeDelta({tail->get_sizeDelta().x, kBalloonTailDrop + lift});
 }
 
+BalloonSize FitBalloon(float oneLine, const std::function<float(float)>& heightAt, const BalloonRoom& room)
+{
+    auto size = [&](float textWidth) {
+        return BalloonSize{textWidth + room.marginX, std::max(room.lowest, heightAt(textWidth) + room.marginY)};
+    };
+    const float least = std::max(0.f, room.least - room.marginX), greatest = room.greatest - room.marginX;
+    const float line = std::ceil(oneLine) + 1;
+    if (line <= greatest)
+        return size(std::max(least, line));
+    // The least whole width that wraps the text into as few lines as the
+    // greatest does (a narrower box only ever holds more lines).
+    const float lines = heightAt(greatest);
+    float lo = std::ceil(least), hi = std::floor(greatest);
+    while (lo < hi)
+    {
+        const float mid = std::floor((lo + hi) / 2);
+        if (heightAt(mid) <= lines)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return size(hi);
+}
+
+Ref<String> TypedOut(const Ref<String>& text, bool closesWithWrapPoint)
+{
+    std::u16string shown;
+    for (char16_t c : text->View())
+        if (c != u'@')
+            shown += c;
+    if (closesWithWrapPoint)
+        shown += Text(BalloonTexts::kTextWrapPoint)->View();
+    return String::FromUtf16(shown);
+}
+
+void FitBalloonToText(const Ref<GameObject>& balloon, const Ref<OrvexEngine::UI::UIText>& label,
+                      const Ref<String>& shown)
+{
+    Ref<OrvexEngine::RectTransform> rect = zaltro::IsInst<OrvexEngine::RectTransform>(balloon->get_transform());
+    Ref<OrvexEngine::RectTransform> box = zaltro::IsInst<OrvexEngine::RectTransform>(label->get_transform());
+    if (rect == nullptr || box == nullptr || label->GetFont() == nullptr)
+        return;
+    const OrvexEngine::Rect outer = rect->get_rect(), inner = box->get_rect();
+    const float em = float(label->GetFontSize());
+    const BalloonRoom room{kBalloonLeastEms * em, kBalloonGreatestEms * em, outer.get_height(),
+                           outer.get_width() - inner.get_width(), outer.get_height() - inner.get_height()};
+    Ref<OrvexEngine::TextGenerator> generator = label->GetLayoutGenerator();
+    const float perUnit = label->GetPixelsPerUnit();
+    const float oneLine = generator->GetPreferredWidth(shown, label->MakeGenerationSettings({0, 0})) / perUnit;
+    const BalloonSize fit = FitBalloon(
+        oneLine,
+        [&](float width) {
+            return generator->GetPreferredHeight(shown, label->MakeGenerationSettings({width, 0})) / perUnit;
+        },
+        room);
+    rect->set_sizeDelta({rect->get_sizeDelta().x + fit.width - outer.get_width(),
+                         rect->get_sizeDelta().y + fit.height - outer.get_height()});
+}
+
 void SpeechBubble::Show(Ref<String> text_, bool autoClose_, float delay_)
 {
     // One typing routine per balloon owner: a new text replaces the old.
@@ -211,6 +272,9 @@ void SpeechBubble::Show(Ref<String> text_, bool autoClose_, float delay_)
     balloon->get_transform()->set_position(BalloonPosition());
     balloon->get_transform()->SetParent(ui->get_transform(), true);
     ui->balloonList->Add(balloon);
+    // Sized to the whole line before it stands with the others, so the
+    // layout makes room for the balloon as it will be.
+    FitBalloonToText(balloon, FindLabel(), TypedOut(text_, !autoClose_));
     balloon->get_transform()->set_position(StackedPosition());
     text = text_;
     delay = delay_;

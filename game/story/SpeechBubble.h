@@ -10,6 +10,7 @@
 #include "core/objects/GameObject.h"
 #include "zaltro/iterator.h"
 
+#include <functional>
 #include <vector>
 
 namespace OrvexEngine::UI
@@ -58,6 +59,43 @@ inline constexpr float kBalloonTailWidth = 8, kBalloonTailMargin = 8, kBalloonGa
 // reaching down between them, and the speakers on each side are laid out
 // the same way, clear of that tail. The places come in the wishes' order.
 std::vector<BalloonPlace> LayOutBalloons(const std::vector<BalloonWish>& wishes);
+
+// A balloon's size for its text, in the balloon's own units.
+struct BalloonSize
+{
+    float width, height;
+};
+
+// The room a balloon's text may take: its width between the least and the
+// greatest, its height never below the lowest, and the balloon's margins
+// around the text (the balloon's size less its text box's).
+struct BalloonRoom
+{
+    float least, greatest, lowest, marginX, marginY;
+};
+
+// A balloon and its text, in units of the text's font size: no balloon is
+// narrower than 4 of them or wider than 20.
+inline constexpr float kBalloonLeastEms = 4, kBalloonGreatestEms = 20;
+
+// Fits a balloon to its text: as wide as the text on one line (and a unit
+// to spare) with its margins, between the least and the greatest width. A
+// text too long for that wraps at the greatest width, and the balloon then
+// narrows to the least whole width that keeps that count of lines, so its
+// rows come out even rather than one full and one short. It is as high as
+// its lines with the margins, never lower than the lowest. `oneLine` is the
+// text's width unwrapped; `heightAt` its height wrapped at a text width.
+BalloonSize FitBalloon(float oneLine, const std::function<float(float)>& heightAt, const BalloonRoom& room);
+
+// Sizes `balloon` (its rect, its text box stretched inside it) to `shown`,
+// the text as it stands once typed out; the prefab's height is the lowest.
+// A balloon with no rect, or a label with no font, keeps its size.
+void FitBalloonToText(const Ref<OrvexEngine::GameObject>& balloon, const Ref<OrvexEngine::UI::UIText>& label,
+                      const Ref<System::String>& shown);
+
+// The text a balloon shows once typed out: the at signs print nothing, and
+// the wrap point closes a text that waits for its tap.
+Ref<System::String> TypedOut(const Ref<System::String>& text, bool closesWithWrapPoint);
 
 class SpeechBubble final : public OrvexEngine::NovaBehaviour
 {

@@ -22,6 +22,7 @@
 #include "game/scene/effects/OrbitMover.h"
 #include "game/story/SpeechBubble.h"
 #include "game/yard/YardSeam.h"
+#include "ui-library/events/EventSystem.h"
 #include "zaltro/exception.h"
 #include "zaltro/register.h"
 
@@ -335,9 +336,40 @@ zaltro::Iterator StoryEventPlayer::ForcedEndRoutine()
 // ---------------------------------------------------------------------------
 // Taps
 
+void StoryEventPlayer::ctor()
+{
+    NovaBehaviour::ctor();
+    pausedLastFrame = false;
+}
+
+bool StoryEventPlayer::GamePaused()
+{
+    Ref<UIManager> ui = GameState::uiManager;
+    return OrvexEngine::Time::get_timeScale() == 0.0f ||
+           (ui != nullptr && OrvexEngine::Object::IsAlive(ui->pauseMenu) && ui->pauseMenu->get_activeInHierarchy());
+}
+
+namespace
+{
+// Whether the pointer lies on a control over the field (the pause button,
+// the share button): its tap is the control's, whichever of the two hears
+// it first in its frame. The mouse and the first touch.
+bool OnAControl()
+{
+    Ref<OrvexEngine::EventSystems::EventSystem> events = OrvexEngine::EventSystems::EventSystem::get_Current();
+    return events != nullptr && (events->IsPointerOverObject(-1) || events->IsPointerOverObject(0));
+}
+} // namespace
+
 void StoryEventPlayer::FrameUpdate()
 {
-    if (!running || !OrvexEngine::Input::GetMouseButtonDown(0))
+    // A tap on the pause menu (its Resume, Save, speeds) is the menu's: the
+    // line under it neither completes nor closes, and its typing waits with
+    // the game's time. The tap that closes the menu is the menu's too,
+    // whether the menu or this update hears it first in its frame.
+    const bool paused = GamePaused(), wasPaused = pausedLastFrame;
+    pausedLastFrame = paused;
+    if (!running || !OrvexEngine::Input::GetMouseButtonDown(0) || paused || wasPaused || OnAControl())
         return;
     if (typing)
         CompleteLines();
@@ -671,6 +703,7 @@ ZALTRO_CLASS(StoryEventPlayer, "", "Game.dll", zaltro::TypeAttr::Public)
     c.Field("advance", &T::advance);
     c.Field("eventId", &T::eventId);
     c.Field("lastOutcome", &T::lastOutcome);
+    c.Ctor<&T::ctor>();
     c.Method<&T::Begin>("Begin");
     c.Method<&T::FrameUpdate>("Update");
     c.Method<&T::Setup>("Start");

@@ -47,6 +47,7 @@ class StoryEventPlayer : public OrvexEngine::NovaBehaviour
     // The outcome id handed to the game core by the last end (-1: none).
     int32_t lastOutcome;
 
+    void ctor();
     virtual void Begin(int32_t id);
     // A story event is playing on the scene's story player.
     static bool EventPlaying();
@@ -91,4 +92,8 @@ private:
     void PlayOn(Ref<GameObject> target, int32_t effect, float speed);
     bool CastLost();
     void RestoreStage();
+    // The pause menu holds the game (time stands at 0 while it is up).
+    static bool GamePaused();
+    // Whether the game stood paused at the last frame's update.
+    bool pausedLastFrame;
 };

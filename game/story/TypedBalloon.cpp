@@ -62,6 +62,7 @@ void TypedBalloon::Show(Ref<String> text_, bool autoClose_, Ref<GameObject> pare
     TextObject(balloon)->GetComponent<OrvexEngine::AudioSource>()->set_volume(
         OrvexEngine::PlayerPrefs::GetFloat(Text(PrefKeys::kEffectsVolume), 0.0f));
     balloon->get_transform()->SetParent(parent->get_transform(), true);
+    FitBalloonToText(balloon, Label(balloon), TypedOut(text_, !autoClose_));
     text = text_;
     delay = delay_;
     autoClose = autoClose_;

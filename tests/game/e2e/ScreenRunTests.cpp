@@ -1074,6 +1074,87 @@ TEST_F(ScreenRun, TheYardsFirstStorySaidByTheWholeCast)
         for (size_t b = a + 1; b < boxes.size(); ++b)
             EXPECT_FALSE(Overlap(boxes[a].data(), boxes[b].data())) << "balloons " << a << " and " << b;
     }
+    // Each balloon is as wide as its line: the balloon's margins are 18
+    // units across (36 pixels on this window of two pixels a unit), with a
+    // unit to spare and the letters' side bearings, so the ink of its
+    // letters (their dark brown, 41 31 26) leaves no more than 56 pixels of
+    // its body unwritten across. The prefab's 150 units left "Let us get
+    // to work!" (about 90 units of ink) 120 pixels of blank.
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(plat::host::ReadPng(run.root + "/captures/" + screens[0].name + ".png", &w, &h, &rgba));
+    for (size_t a = 0; a < boxes.size(); ++a)
+    {
+        int left = w, right = -1;
+        for (int y = std::max(0, h - boxes[a][3]); y < std::min(h, h - boxes[a][1]); ++y)
+            for (int x = std::max(0, boxes[a][0]); x < std::min(w, boxes[a][2]); ++x)
+            {
+                const uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                if (p[0] < 90 && p[1] < 90 && p[2] < 90)
+                    left = std::min(left, x), right = std::max(right, x);
+            }
+        ASSERT_GE(right, left) << "balloon " << a << " shows no letters";
+        EXPECT_LE((boxes[a][2] - boxes[a][0]) - (right - left + 1), 56)
+            << "balloon " << a << " is wider than its line: " << boxes[a][2] - boxes[a][0] << " pixels for "
+            << right - left + 1 << " of letters";
+    }
+    if (!HasFailure())
+        fs::remove_all(run.root);
+}
+
+// The yard's first story, paused while its first line types: the tap on
+// the pause button (view 587, 15), on Save (333, 140) and on Resume
+// (333, 100) are the menu's. While the menu is up the line neither
+// completes nor closes (the probe's "story line" stays "1-typing"), and
+// once the game goes on it types out by itself ("1-shown", no tap), the
+// second line still to come.
+TEST_F(ScreenRun, APausedStoryLineWaitsUnderThePauseMenuAndTypesOnAfterIt)
+{
+    const std::string script =
+        "wait \"main panel\" shown\n" + Tap(333, 211, 2) + "wait \"slot panel\" shown\n" + Tap(348, 120) +
+        "wait \"new game panel\" name\n" + Tap(333, 104) + "+4 key type \"Ada\"\n" + Tap(398, 225) + Tap(333, 296, 8) +
+        "wait \"new game panel\" option\n" + Tap(333, 296) + "wait skip shown\n" + Tap(611, 348) +
+        "wait scene Game\nwait \"story line\" 1-typing\n" + Tap(587, 15, 1) + "wait \"pause menu\" shown\n" +
+        Tap(333, 140, 30) + "wait \"pause done\" shown\n" + Tap(333, 100, 60) +
+        "wait \"pause menu\" hidden\nwait \"story line\" 1-shown\n+30 key up f12\n";
+    const ProbeRun run = StartRun("paused-line", script, "");
+    // The start probe's lines also carry the game clock: "probe N (real s,
+    // game s): name = value".
+    struct Seen
+    {
+        int frame;
+        std::string name, value;
+    };
+    std::vector<Seen> seen;
+    const std::regex line(R"(probe (\d+) \([^)]*\): (story line|pause menu) = (.*))");
+    for (std::sregex_iterator i(run.log.begin(), run.log.end(), line), end; i != end; ++i)
+        seen.push_back({std::stoi((*i)[1]), (*i)[2], (*i)[3]});
+    auto when = [&](const std::string& name, const std::string& value)
+    {
+        for (const Seen& v : seen)
+            if (v.name == name && v.value == value)
+                return v.frame;
+        return -1;
+    };
+    const int typing = when("story line", "1-typing"), opened = when("pause menu", "shown");
+    int shut = -1; // the menu's close after it opened
+    for (const Seen& v : seen)
+        if (v.name == "pause menu" && v.value == "hidden" && v.frame > opened && shut < 0)
+            shut = v.frame;
+    ASSERT_GT(typing, 0);
+    ASSERT_GT(opened, typing);
+    ASSERT_GT(shut, opened);
+    std::string during = "1-typing", after;
+    for (const Seen& v : seen)
+        if (v.name == "story line" && v.frame > typing)
+        {
+            if (v.frame <= shut)
+                during = v.value;
+            else if (after.empty())
+                after = v.value;
+        }
+    EXPECT_EQ(during, "1-typing") << "the line was completed or closed under the pause menu";
+    EXPECT_EQ(after, "1-shown") << "the line did not type on by itself once the game went on";
     if (!HasFailure())
         fs::remove_all(run.root);
 }
@@ -1096,7 +1177,10 @@ TEST_F(ScreenRun, TheYardsFirstStorySaidByTheWholeCast)
 // the backdrop, three times its size with its centre on the view's, has
 // the door's planks from 236 to 248 across and 143 to 167 down, so the
 // point 5 left of the view's middle and 35 above it (backdrop 238, 148)
-// is the door's wood (bark, 114 76 54) on a window 1334 x 750.
+// is the door's wood (bark, 114 76 54) on a window 1334 x 750. The
+// balloon at the gate leaves the whole door seen: none of the door's
+// pixels, 656 to 694 across and 325 to 399 down (13 and 25 backdrop pixels
+// from 6 left and 15 above that point), is the balloon's cream (250 245 230).
 TEST_F(ScreenRun, TheOpeningWatchedThrough)
 {
     for (const char* language : {"en", "de", "fr", "es"})
@@ -1155,9 +1239,36 @@ TEST_F(ScreenRun, TheOpeningWatchedThrough)
                         sky += is(x, y, 40, 66, 126) || is(x, y, 74, 48, 82);
                 EXPECT_LT(sky * 2, all) << screen.name << ": the lowest third is the night sky";
             }
+            // The companion's "Hm?" stands in a balloon fitted to it: 4 of
+            // its font's 24 wide at least (96), else its letters and the
+            // margins of 24 with a unit to spare and the letters' bearings
+            // (under 49 more than its ink); the prefab's 420 left it
+            // adrift in blank. Its cream (250 245 230) lies in the view's
+            // lower half, away from the moon.
+            if (screen.name.find("opening-hm-") == 0)
+            {
+                int creamLeft = w, creamRight = -1, inkLeft = w, inkRight = -1;
+                for (int y = h / 2; y < h * 3 / 4; ++y)
+                    for (int x = 0; x < w; ++x)
+                        if (is(x, y, 250, 245, 230))
+                            creamLeft = std::min(creamLeft, x), creamRight = std::max(creamRight, x);
+                for (int y = h / 2; y < h * 3 / 4; ++y)
+                    for (int x = creamLeft; x <= creamRight; ++x)
+                        if (is(x, y, 41, 31, 26))
+                            inkLeft = std::min(inkLeft, x), inkRight = std::max(inkRight, x);
+                ASSERT_GE(inkRight, inkLeft) << screen.name << ": no balloon with letters";
+                const int wide = creamRight - creamLeft + 1, ink = inkRight - inkLeft + 1;
+                EXPECT_LE(wide, std::max(w * 96 / 1334 + 2, ink + w * 49 / 1334))
+                    << screen.name << ": a balloon " << wide << " wide for " << ink << " of letters";
+            }
             if (screen.name.find("opening-balloon-1-") == 0)
             {
                 EXPECT_TRUE(is(w * 662 / 1334, h * 340 / 750, 114, 76, 54)) << screen.name << ": no door";
+                int covered = 0;
+                for (int y = h * 325 / 750; y <= h * 399 / 750; ++y)
+                    for (int x = w * 656 / 1334; x <= w * 694 / 1334; ++x)
+                        covered += is(x, y, 250, 245, 230);
+                EXPECT_EQ(covered, 0) << screen.name << ": the balloon covers the door";
             }
         }
         Keep(run, screens, 'p', number);

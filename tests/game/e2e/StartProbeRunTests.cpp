@@ -318,7 +318,7 @@ TEST(StartProbeRun, TheWholeOpeningLasts100Point5SecondsOfGameTime)
 // it, one step lower each time; the newest stays inside the block, and a
 // picture 2 s after the first shows its light ink (#f5ebd1) along the
 // block's top while the same band under the block has none. The
-// companion's balloon (420 x 90, its foot's middle 30 above the figure)
+// companion's balloon (96 x 56 for its "Hm?", its foot's middle 30 above the figure)
 // stands over the companion in the view, the picture showing its paper
 // (#faf5e6 at 0.95 over the dark backdrop) over most of its box a second
 // of game time after it comes (it closes after two); the backdrop covers
@@ -388,13 +388,15 @@ TEST(StartProbeRun, TheOpeningsStoryLinesAndTheCompanionsBalloonShowInTheView)
     ASSERT_EQ(std::sscanf(figure.front().value.c_str(), "%d %d", &cx, &cy), 2);
     EXPECT_EQ(bx, cx);
     EXPECT_EQ(by, cy + 30);
-    EXPECT_GE(bx - 210, -667);
-    EXPECT_LE(bx + 210, 667);
+    // The companion's "Hm?" balloon is fitted to its word: the least width,
+    // 4 of its font's 24 (96), and the prefab's height, 56.
+    EXPECT_GE(bx - 48, -667);
+    EXPECT_LE(bx + 48, 667);
     EXPECT_GE(by, -375);
-    EXPECT_LE(by + 90, 375);
+    EXPECT_LE(by + 56, 375);
     const Shot balloon = run.Picture("balloon");
-    const int paper = balloon.Count(bx + 667 - 210, by + 375, 420, 90, 0xf2, 0xed, 0xdf, 12);
-    EXPECT_GE(paper, 420 * 90 * 3 / 4);
+    const int paper = balloon.Count(bx + 667 - 48, by + 375, 96, 56, 0xf2, 0xed, 0xdf, 12);
+    EXPECT_GE(paper, 96 * 56 * 3 / 4);
 }
 
 std::string Read(const std::string& path)

@@ -277,4 +277,62 @@ TEST(BalloonLayout, EachBalloonStandsOverItsOwnSpeakerClearOfTheOthersAndTheirTa
         }
     }
 }
+
+// A balloon's size for its text, in a yard balloon's room: from 4 to 20
+// font sizes of 9 (36 to 180) wide, never lower than the prefab's 34, with
+// margins of 18 across and 4 down, so a text box from 18 to 162 wide. The
+// stand-in text is words of the given widths with spaces of 6, wrapped
+// word by word, 12 a line. Worked out by hand:
+// - a word of 15 ("Hm?"): 15 + 1 to spare is under the least box, 18: 36.
+// - a word of 100: 101 + 18 = 119; one of 120.4: 121 + 1 + 18 = 140.
+// - 161 on one line still fits the greatest box (162): 180 wide.
+// - four words of 48 (210 on one line): at 162 they take 3 + 1 words, two
+//   lines; two lines hold them from 102 (48 + 6 + 48) up: 120 wide, and two
+//   lines (24 + 4) stay under the lowest 34.
+// - seven words: 3 + 3 + 1 at 162, three lines; below 156 (3 words) a line
+//   holds only 2, four lines: 156 + 18 = 174 wide, 36 + 4 = 40 high.
+// - twelve words: four lines of 3 at 162, and none narrower: 174 by 52.
+TEST(BalloonFit, ABalloonIsAsWideAsItsTextBetweenItsBoundsAndWrapsIntoEvenRows)
+{
+    const BalloonRoom room{36, 180, 34, 18, 4};
+    struct Case
+    {
+        const char* what;
+        std::vector<float> words;
+        BalloonSize size;
+    } cases[] = {
+        {"a short word", {15}, {36, 34}},
+        {"a longer one", {100}, {119, 34}},
+        {"part of a unit rounds up", {120.4f}, {140, 34}},
+        {"the greatest line", {161}, {180, 34}},
+        {"four words in two even rows", {48, 48, 48, 48}, {120, 34}},
+        {"seven words in three rows", {48, 48, 48, 48, 48, 48, 48}, {174, 40}},
+        {"twelve words in four rows", std::vector<float>(12, 48), {174, 52}},
+    };
+    for (const Case& c : cases)
+    {
+        float oneLine = 0;
+        for (size_t i = 0; i < c.words.size(); ++i)
+            oneLine += c.words[i] + (i > 0 ? 6 : 0);
+        auto heightAt = [&](float width)
+        {
+            int lines = 1;
+            float line = 0;
+            for (size_t i = 0; i < c.words.size(); ++i)
+            {
+                if (i > 0 && line + 6 + c.words[i] > width)
+                {
+                    ++lines;
+                    line = c.words[i];
+                }
+                else
+                    line += c.words[i] + (i > 0 ? 6 : 0);
+            }
+            return 12.0f * float(lines);
+        };
+        const BalloonSize size = FitBalloon(oneLine, heightAt, room);
+        EXPECT_EQ(size.width, c.size.width) << c.what;
+        EXPECT_EQ(size.height, c.size.height) << c.what;
+    }
+}
 } // namespace

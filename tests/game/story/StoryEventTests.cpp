@@ -301,6 +301,73 @@ TEST_F(Story, ATapCompletesTheLineTheNextClosesItAndTheScriptGoesOn)
     EXPECT_FALSE(StoryEventPlayer::EventPlaying());
 }
 
+// The pause menu holds the game: taps on it (Save, the speeds, Resume)
+// belong to it, not to the line typing under it. "Hello" types from about
+// 1.0 s at 0.05 s a letter, so at 1.1 s it shows 3 of its 5 letters or fewer;
+// paused, it keeps what it shows however long and however often the menu
+// is tapped (the frame its save runs in goes on at time 1, a letter at
+// most), also in the frame the tap on Resume closes it; 0.5 s after that it is whole (0.2 s at most for
+// the rest), and the next tap on the field closes it.
+TEST_F(Story, TapsOnThePauseMenuLeaveTheLineTypingUnderItUntilTheGameGoesOn)
+{
+    Ref<OrvexEngine::GameObject> pauseMenu = Make("Pause Menu");
+    pauseMenu->SetActive(false);
+    ui->pauseMenu = pauseMenu;
+    player->Begin(1);
+    RunFor(1.1);
+    ASSERT_TRUE(BalloonOpen(0));
+    ASSERT_TRUE(player->typing);
+    std::string shown = BalloonText(0);
+    ASSERT_LT(shown.size(), 4u);
+    // The menu opens: game time stands still.
+    pauseMenu->SetActive(true);
+    fieldtest::TimeScale() = 0;
+    struct Step
+    {
+        const char* what;
+        float timeScale;
+        bool menuUp;
+        int framesAfter; // of 0.05 real seconds
+    } steps[] = {
+        {"a tap on the speeds", 0, true, 40},
+        {"a tap on Save, its frame at time 1", 1, true, 0},
+        {"a tap on Save's OK", 0, true, 20},
+        {"the tap on Resume, which closes the menu", 1, false, 0},
+    };
+    for (const Step& step : steps)
+    {
+        fieldtest::TimeScale() = step.timeScale;
+        pauseMenu->SetActive(step.menuUp);
+        Tap();
+        if (step.timeScale == 0)
+        {
+            EXPECT_EQ(BalloonText(0), shown) << step.what;
+        }
+        EXPECT_TRUE(player->typing) << step.what << ": the line was completed";
+        EXPECT_TRUE(BalloonOpen(0)) << step.what << ": the line was closed";
+        EXPECT_FALSE(tapMark->get_activeSelf()) << step.what;
+        for (int f = 0; f < step.framesAfter; ++f)
+            Frame();
+        if (step.timeScale == 0)
+        {
+            EXPECT_EQ(BalloonText(0), shown) << step.what << ": typed on while paused";
+        }
+        // The save's frame at time 1 types on by its 0.05 s: a letter at most.
+        if (step.menuUp)
+        {
+            EXPECT_LE(BalloonText(0).size(), shown.size() + 1) << step.what;
+        }
+        shown = BalloonText(0);
+    }
+    RunFor(0.5);
+    EXPECT_FALSE(player->typing);
+    EXPECT_EQ(BalloonText(0).rfind("Hello", 0), 0u) << BalloonText(0);
+    Tap();
+    Frame();
+    EXPECT_FALSE(BalloonOpen(0));
+    EXPECT_TRUE(BalloonOpen(1)) << "a tap on the field goes on with the story";
+}
+
 TEST_F(Story, SelectorHundredActsOnTheLeadAndSpeaksThroughIt)
 {
     // "^10000": the lead (not a cast member) walks 138 up at speed 0.5 for
