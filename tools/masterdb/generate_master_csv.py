@@ -1359,6 +1359,21 @@ set_top_level_part(73, [
     "Dieser Platz enthält noch kein Spiel: Es gibt nichts zu löschen.",
     "Esta ranura aún no tiene partida: no hay nada que borrar.",
 ])
+# Text 26's parts 74 and 75: a tap on a task's unlit action says what it
+# still lacks: its count so far and what is left, or, for a task that counts
+# nothing, where its wait is told.
+set_top_level_part(74, [
+    "Not ready yet: {0} of {1} so far, {2} to go.",
+    "Pas encore prête\u00a0: {0} sur {1} pour l'instant, encore {2}.",
+    "Noch nicht bereit: {0} von {1} bisher, es fehlen noch {2}.",
+    "Aún no está lista: {0} de {1} por ahora, faltan {2}.",
+])
+set_top_level_part(75, [
+    "Not ready yet: the task's description says what it waits for.",
+    "Pas encore prête\u00a0: la description de la tâche dit ce qu'elle attend.",
+    "Noch nicht bereit: Die Beschreibung des Auftrags sagt, worauf er wartet.",
+    "Aún no está lista: la descripción de la tarea dice qué espera.",
+])
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
 # No screen reads these rows.

@@ -147,6 +147,10 @@ inline constexpr int32_t kOfferOpensLater = 70;
 inline constexpr int32_t kNothingToUpload = 71;
 inline constexpr int32_t kNothingToDownload = 72;
 inline constexpr int32_t kNothingToDelete = 73;
+// Text 26's parts 74 and 75: a tap on a task's unlit action, with its count
+// ("{0} of {1} so far, {2} to go") or with nothing counted.
+inline constexpr int32_t kTaskNotReadyCount = 74;
+inline constexpr int32_t kTaskNotReadyWaits = 75;
 // A battle's meeting line with a foe: the words between text 67 (" meets ")
 // and the foe's name, and what the line opens with (Spanish "¡").
 inline constexpr int32_t kMeetsAFoe = 41;
