@@ -1374,6 +1374,14 @@ set_top_level_part(75, [
     "Noch nicht bereit: Die Beschreibung des Auftrags sagt, worauf er wartet.",
     "Aún no está lista: la descripción de la tarea dice qué espera.",
 ])
+# Text 26's part 76: a tap on the gate's number of an area not open yet says
+# how the areas open.
+set_top_level_part(76, [
+    "This area is not open yet: the tasks whose reward is a new area open the areas.",
+    "Cette zone n'est pas encore ouverte\u00a0: les tâches qui donnent une nouvelle zone ouvrent les zones.",
+    "Dieses Gebiet ist noch nicht offen: Aufträge, die ein neues Gebiet geben, öffnen die Gebiete.",
+    "Esta zona aún no está abierta: las tareas que dan una nueva zona abren las zonas.",
+])
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
 # No screen reads these rows.

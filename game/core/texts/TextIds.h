@@ -151,6 +151,8 @@ inline constexpr int32_t kNothingToDelete = 73;
 // ("{0} of {1} so far, {2} to go") or with nothing counted.
 inline constexpr int32_t kTaskNotReadyCount = 74;
 inline constexpr int32_t kTaskNotReadyWaits = 75;
+// Text 26's part 76: a tap on the gate's number of an area not open yet.
+inline constexpr int32_t kAreaNotOpenYet = 76;
 // A battle's meeting line with a foe: the words between text 67 (" meets ")
 // and the foe's name, and what the line opens with (Spanish "¡").
 inline constexpr int32_t kMeetsAFoe = 41;

@@ -1831,6 +1831,8 @@ TEST_F(ScreenRun, EveryWorkshopsMenu)
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'e', number);
     ExpectSound(run, screens);
+    // The gate's numbers are named for what they are: its areas.
+    EXPECT_EQ(ShownText(run, 6, "/Menu Area Caption"), "Areas");
     if (!HasFailure())
         fs::remove_all(run.root);
 }
