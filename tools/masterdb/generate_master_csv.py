@@ -764,7 +764,8 @@ def add_role_texts(table):
 LIST_TEXTS = {
     44: ["Common kind", "Espèce commune", "Gewöhnliche Art", "Especie común"],
     47: ["Notice", "Avis", "Hinweis", "Aviso"],
-    48: ["(nothing held)", "(rien en main)", "(nichts angelegt)", "(nada equipado)"],
+    # An empty place of the member window, equipment or technique, in one word.
+    48: ["(empty)", "(vide)", "(leer)", "(vacío)"],
     49: ["(none)", "(aucune)", "(keine)", "(ninguna)"],
     50: ["That technique is already in a place.", "Cette technique occupe déjà une place.",
          "Diese Technik hat schon einen Platz.", "Esa técnica ya ocupa un lugar."],
