@@ -1383,6 +1383,14 @@ set_top_level_part(76, [
     "Dieses Gebiet ist noch nicht offen: Aufträge, die ein neues Gebiet geben, öffnen die Gebiete.",
     "Esta zona aún no está abierta: las tareas que dan una nueva zona abren las zonas.",
 ])
+# Text 26's part 77: a second tap on the refinery's chosen piece chooses it
+# again; the words say where its refining starts.
+set_top_level_part(77, [
+    "Choose its gem with the arrows, then tap Make: the refining starts there.",
+    "Choisissez sa gemme avec les flèches, puis touchez Fabriquer\u00a0: le raffinage commence là.",
+    "Wähle sein Juwel mit den Pfeilen und tippe dann auf Herstellen: Dort beginnt das Veredeln.",
+    "Elige su gema con las flechas y luego toca Fabricar: ahí empieza el refinado.",
+])
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]
 # No screen reads these rows.

@@ -153,6 +153,8 @@ inline constexpr int32_t kTaskNotReadyCount = 74;
 inline constexpr int32_t kTaskNotReadyWaits = 75;
 // Text 26's part 76: a tap on the gate's number of an area not open yet.
 inline constexpr int32_t kAreaNotOpenYet = 76;
+// Text 26's part 77: a second tap on the refinery's chosen piece.
+inline constexpr int32_t kRefiningStartsAtMake = 77;
 // A battle's meeting line with a foe: the words between text 67 (" meets ")
 // and the foe's name, and what the line opens with (Spanish "¡").
 inline constexpr int32_t kMeetsAFoe = 41;
