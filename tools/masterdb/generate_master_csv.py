@@ -778,7 +778,8 @@ def add_role_texts(table):
 LIST_TEXTS = {
     44: ["Common kind", "Espèce commune", "Gewöhnliche Art", "Especie común"],
     47: ["Notice", "Avis", "Hinweis", "Aviso"],
-    48: ["(nothing held)", "(rien en main)", "(nichts angelegt)", "(nada equipado)"],
+    # An empty place of the member window, equipment or technique, in one word.
+    48: ["(empty)", "(vide)", "(leer)", "(vacío)"],
     49: ["(none)", "(aucune)", "(keine)", "(ninguna)"],
     50: ["That technique is already in a place.", "Cette technique occupe déjà une place.",
          "Diese Technik hat schon einen Platz.", "Esa técnica ya ocupa un lugar."],
@@ -1388,6 +1389,37 @@ set_top_level_part(73, [
     "Cet emplacement ne contient aucune partie\u00a0: rien à effacer.",
     "Dieser Platz enthält noch kein Spiel: Es gibt nichts zu löschen.",
     "Esta ranura aún no tiene partida: no hay nada que borrar.",
+])
+# Text 26's parts 74 and 75: a tap on a task's unlit action says what it
+# still lacks: its count so far and what is left, or, for a task that counts
+# nothing, where its wait is told.
+set_top_level_part(74, [
+    "Not ready yet: {0} of {1} so far, {2} to go.",
+    "Pas encore prête\u00a0: {0} sur {1} pour l'instant, encore {2}.",
+    "Noch nicht bereit: {0} von {1} bisher, es fehlen noch {2}.",
+    "Aún no está lista: {0} de {1} por ahora, faltan {2}.",
+])
+set_top_level_part(75, [
+    "Not ready yet: the task's description says what it waits for.",
+    "Pas encore prête\u00a0: la description de la tâche dit ce qu'elle attend.",
+    "Noch nicht bereit: Die Beschreibung des Auftrags sagt, worauf er wartet.",
+    "Aún no está lista: la descripción de la tarea dice qué espera.",
+])
+# Text 26's part 76: a tap on the gate's number of an area not open yet says
+# how the areas open.
+set_top_level_part(76, [
+    "This area is not open yet: the tasks whose reward is a new area open the areas.",
+    "Cette zone n'est pas encore ouverte\u00a0: les tâches qui donnent une nouvelle zone ouvrent les zones.",
+    "Dieses Gebiet ist noch nicht offen: Aufträge, die ein neues Gebiet geben, öffnen die Gebiete.",
+    "Esta zona aún no está abierta: las tareas que dan una nueva zona abren las zonas.",
+])
+# Text 26's part 77: a second tap on the refinery's chosen piece chooses it
+# again; the words say where its refining starts.
+set_top_level_part(77, [
+    "Choose its gem with the arrows, then tap Make: the refining starts there.",
+    "Choisissez sa gemme avec les flèches, puis touchez Fabriquer\u00a0: le raffinage commence là.",
+    "Wähle sein Juwel mit den Pfeilen und tippe dann auf Herstellen: Dort beginnt das Veredeln.",
+    "Elige su gema con las flechas y luego toca Fabricar: ahí empieza el refinado.",
 ])
 for e in range(6):
     LOW_TEXTS[5 + e] = ELEMENTS[1 + e]

@@ -73,6 +73,7 @@ def image(sprite=None, color=WHITE, sliced=False, filled=False, raycast=True):
 
 # The task list's word for the places a thing is found, in the four languages.
 WHERE_WORDS = ["Where?", "Où\u00a0?", "Wo?", "¿Dónde?"]
+AREA_WORDS = ["Areas", "Zones", "Gebiete", "Zonas"]
 
 
 def text(value="", size=10, color=INK, anchor=4):
@@ -279,6 +280,10 @@ def supply_area():
                 rect("Menu Dispatch Text 5", (20, 56), (120, 14), text("", 9, INK, 3)),
                 labelled_button("Menu Supply Pick", (-40, 28), (70, 20), "+", [action(SCREEN, "OpenSupplyPicker")]),
                 labelled_button("Menu Supply Return", (40, 28), (70, 20), "-", [action(SCREEN, "ReturnSupply")])]
+    # The numbers under it are the gate's areas: a caption names them.
+    children.append(rect("Menu Area Caption", (0, 5), (200, 14), text(AREA_WORDS[0], 9, INK) +
+                         [{"script": "LanguageLabel", "fields": dict(zip(["english", "french", "german", "spanish"],
+                                                                         AREA_WORDS))}]))
     for a in range(8):
         name = "Menu Area %d" % a
         children.append(labelled_button(name, (-75 + 50 * (a % 4), -20 - 30 * (a // 4)), (46, 24), str(a + 1),

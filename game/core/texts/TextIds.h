@@ -37,7 +37,7 @@ inline constexpr int32_t kProvision = 40;         // "Provision"
 inline constexpr int32_t kTakeAlong = 42;         // "Take along"
 inline constexpr int32_t kInStock = 43;           // "In stock"
 inline constexpr int32_t kCommonKind = 44;        // "Common kind"
-inline constexpr int32_t kNothingHeld = 48;       // "(nothing held)"
+inline constexpr int32_t kNothingHeld = 48;       // "(empty)": an empty place
 inline constexpr int32_t kNoTechnique = 49;       // "(none)"
 inline constexpr int32_t kEquipped = 55;          // "Equipped"
 inline constexpr int32_t kPiece = 59;             // "Piece"
@@ -147,6 +147,14 @@ inline constexpr int32_t kOfferOpensLater = 70;
 inline constexpr int32_t kNothingToUpload = 71;
 inline constexpr int32_t kNothingToDownload = 72;
 inline constexpr int32_t kNothingToDelete = 73;
+// Text 26's parts 74 and 75: a tap on a task's unlit action, with its count
+// ("{0} of {1} so far, {2} to go") or with nothing counted.
+inline constexpr int32_t kTaskNotReadyCount = 74;
+inline constexpr int32_t kTaskNotReadyWaits = 75;
+// Text 26's part 76: a tap on the gate's number of an area not open yet.
+inline constexpr int32_t kAreaNotOpenYet = 76;
+// Text 26's part 77: a second tap on the refinery's chosen piece.
+inline constexpr int32_t kRefiningStartsAtMake = 77;
 // A battle's meeting line with a foe: the words between text 67 (" meets ")
 // and the foe's name, and what the line opens with (Spanish "¡").
 inline constexpr int32_t kMeetsAFoe = 41;

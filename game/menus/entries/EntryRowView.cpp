@@ -21,6 +21,7 @@
 #include "game/story/StorySeam.h"
 #include "ui-library/controls/Selectable.h"
 #include "ui-library/drawables/UIImage.h"
+#include "ui-library/events/EventTrigger.h"
 #include "ui-library/text/UIText.h"
 #include "zaltro/register.h"
 
@@ -116,6 +117,7 @@ void EntryRowView::Fill(Ref<ListEntry> shown, Ref<EntryListView> owner)
 {
     entry = shown;
     list = owner;
+    HearTapsWhileUnlit();
     const int32_t id = shown->id;
     if (IsOffer(id))
     {
@@ -389,6 +391,53 @@ void EntryRowView::Execute()
     }
     GameState::gameSystem->CompleteEntry(entryId);
     list->ShowCategory(list->category);
+}
+
+void EntryRowView::HearTapsWhileUnlit()
+{
+    using namespace OrvexEngine::EventSystems;
+    if (!Object::IsAlive(actionButton))
+        return;
+    Ref<OrvexEngine::GameObject> button = actionButton->get_gameObject();
+    if (button->GetComponent<EventTrigger>() != nullptr)
+        return;
+    // The unlit action takes no tap: a trigger beside it hears the finger go
+    // down, before a lit action's own click can change the row.
+    Ref<EventTrigger> trigger = button->AddComponent<EventTrigger>();
+    Ref<TriggerEntry> click = zaltro::New<TriggerEntry>();
+    click->eventKindId = int32_t(TriggerKind::Press);
+    Ref<EntryRowView> self(this);
+    click->response->AddListener(zaltro::BindLambda<OrvexEngine::Events::ActionCallback<Ref<EventDataBase>>>(
+        [self](Ref<EventDataBase>)
+        {
+            if (Object::IsAlive(self) && Object::IsAlive(self->actionButton) && !self->actionButton->GetInteractable())
+                self->SayWhatIsMissing();
+        }));
+    trigger->get_triggers()->Add(click);
+}
+
+void EntryRowView::SayWhatIsMissing()
+{
+    Ref<GameSystem> system = GameState::gameSystem;
+    if (!entry.get() || !Object::IsAlive(system))
+        return;
+    // A claimed offer's row already says it is claimed and when the next comes.
+    if (IsOffer(entry->id) && PlayerPrefs::GetInt(Lit(OfferKeys::For(entry->id).claimed), 0) == 1)
+        return;
+    const int32_t L = GameState::languageIndex;
+    int32_t have = 0, need = 0;
+    const bool counted = entry->counted && entry->haveText.get() && entry->needText.get() &&
+                         System::Int32::TryParse(entry->haveText, have) &&
+                         System::Int32::TryParse(entry->needText, need) && have < need;
+    Ref<String> body;
+    if (counted)
+        body = GameState::TextPart(TextIds::kTopLevel, TextIds::kTaskNotReadyCount)
+                   ->Replace(Lit("{0}"), GroupedDigits::Of(have, L))
+                   ->Replace(Lit("{1}"), GroupedDigits::Of(need, L))
+                   ->Replace(Lit("{2}"), GroupedDigits::Of(need - have, L));
+    else
+        body = GameState::TextPart(TextIds::kTopLevel, TextIds::kTaskNotReadyWaits);
+    system->ShowMessageWindow(T(TextIds::kNotice), body, T(TextIds::kClose));
 }
 
 void EntryRowView::ShowDetails()

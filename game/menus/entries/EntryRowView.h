@@ -35,10 +35,15 @@ class EntryRowView final : public OrvexEngine::NovaBehaviour
     void Setup();
     void Execute();
     void ShowDetails();
+    // A tap on the unlit action: a message says what the entry still lacks
+    // (its count so far and what is left), or, with nothing counted, that
+    // its description says what it waits for.
+    void SayWhatIsMissing();
 
 private:
     void FillOffer();
     void FillEntry();
+    void HearTapsWhileUnlit();
     void ShowIcon(int32_t sprite);
     // The reward line; `grower` names the member a growth reward grows.
     void ShowReward(Ref<System::String> reward, Ref<System::String> grower = nullptr);

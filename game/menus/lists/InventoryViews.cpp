@@ -9,6 +9,7 @@
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
+#include "game/core/texts/TextIds.h"
 #include "game/menus/windows/UIListController.h"
 #include "game/menus/windows/UIManager.h"
 #include "game/menus/windows/UIStatusPanel.h"
@@ -305,9 +306,18 @@ void ListRowButton::Choose()
             SetMark((*all)[i]->GetComponent<ListRowButton>()->selectionMark, false);
     SetMark(selectionMark, true);
     if (menu->selectedEntry == entryId && menu->category != 3)
+    {
         menu->StartJob();
-    else
-        menu->ShowEntryDetail(entryId);
+        return;
+    }
+    // The refinery's piece is chosen again, not refined: its gem is picked
+    // first, so a second tap says where the refining starts.
+    const bool again = menu->selectedEntry == entryId;
+    menu->ShowEntryDetail(entryId);
+    if (again && Object::IsAlive(GameState::gameSystem))
+        GameState::gameSystem->ShowMessageWindow(
+            menu->MakeWord(), GameState::TextPart(TextIds::kTopLevel, TextIds::kRefiningStartsAtMake),
+            GameState::Text(TextIds::kClose));
 }
 
 void ListRowButton::ChooseForDetail()

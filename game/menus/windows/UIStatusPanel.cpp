@@ -57,6 +57,22 @@ void SetGlow(const Ref<OrvexEngine::SpriteRenderer>& slot, bool on, OrvexEngine:
         glow->color = colour;
     glow->set_enabled(on);
 }
+// The i (what the place holds) and X (take it off) beside a place, by name
+// under `parent` with the place's number: lit only while the place holds
+// something.
+constexpr const char* kPlaceButtonNames[2] = {"Status Place Info ", "Status Place Off "};
+constexpr const char* kTechniqueButtonNames[2] = {"Status Technique Info ", "Status Technique Off "};
+void LightPlaceButtons(const Ref<OrvexEngine::Transform>& parent, const char* const (&names)[2], int32_t k, bool on)
+{
+    if (parent == nullptr)
+        return;
+    for (const char* name : names)
+        if (Ref<OrvexEngine::Transform> t = parent->Find(String::FromUtf8(std::string(name) + std::to_string(k)));
+            t != nullptr)
+            if (Ref<OrvexEngine::UI::UIButton> b = t->get_gameObject()->GetComponent<OrvexEngine::UI::UIButton>();
+                b != nullptr)
+                b->SetInteractable(on);
+}
 } // namespace
 
 void UIStatusPanel::Setup()
@@ -173,6 +189,8 @@ void UIStatusPanel::Refresh()
             slot->set_sprite(SceneAssets::SpriteAt(emptySlotSprites, k));
             (*equipTexts)[k]->SetText(GameState::Text(TextIds::kNothingHeld));
         }
+        // An empty place has nothing to show or take off: its i and X are unlit.
+        LightPlaceButtons(get_transform(), kPlaceButtonNames, k, r != nullptr);
     }
 
     Ref<System::Collections::Generic::List<int32_t>> learned = BattlerFactory::GetLearnedIds(memberIndex);
@@ -183,10 +201,12 @@ void UIStatusPanel::Refresh()
     {
         (*techniqueRowObjects)[m]->SetActive(true);
         const int32_t id = (*learned)[m];
+        LightPlaceButtons((*techniqueRowObjects)[m]->get_transform(), kTechniqueButtonNames, m, id != 999);
         if (id == 999)
         {
+            // An empty technique place reads as an empty equipment place does.
             (*techniqueIcons)[m]->SetSprite(SceneAssets::SpriteAt(emptyTechniqueSprites, m));
-            (*techniqueTexts)[m]->SetText(GameState::Text(TextIds::kNoTechnique));
+            (*techniqueTexts)[m]->SetText(GameState::Text(TextIds::kNothingHeld));
             continue;
         }
         (*techniqueIcons)[m]->SetSprite(SceneAssets::SpriteAt(GameState::assets->techniqueIcons, id));

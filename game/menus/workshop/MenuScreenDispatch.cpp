@@ -31,6 +31,7 @@
 #include "game/yard/YardSeam.h"
 #include "ui-library/controls/Button.h"
 #include "ui-library/drawables/UIImage.h"
+#include "ui-library/events/EventTrigger.h"
 #include "ui-library/text/UIText.h"
 
 using namespace MenuTexts;
@@ -109,6 +110,29 @@ bool StrikesWithEmptyHands(int32_t worker)
     Ref<BattlerData> member = zaltro::New<BattlerData>();
     BattlerFactory::Fill(member, worker);
     return !(member->HasTrait(TraitIds::kStrikesWithShields) && (member->mainHandShield || member->offHandShield));
+}
+
+// A closed area's number takes no tap: a trigger beside it hears the finger
+// go down and says how the areas open.
+void HearTapsOnAClosedArea(const Ref<OrvexEngine::UI::UIButton>& face)
+{
+    using namespace OrvexEngine::EventSystems;
+    Ref<OrvexEngine::GameObject> button = face->get_gameObject();
+    if (button->GetComponent<EventTrigger>() != nullptr)
+        return;
+    Ref<EventTrigger> trigger = button->AddComponent<EventTrigger>();
+    Ref<TriggerEntry> press = zaltro::New<TriggerEntry>();
+    press->eventKindId = int32_t(TriggerKind::Press);
+    press->response->AddListener(zaltro::BindLambda<OrvexEngine::Events::ActionCallback<Ref<EventDataBase>>>(
+        [face](Ref<EventDataBase>)
+        {
+            if (!Object::IsAlive(face) || face->GetInteractable() || !Object::IsAlive(GameState::gameSystem))
+                return;
+            GameState::gameSystem->ShowMessageWindow(GameState::Text(TextIds::kNotice),
+                                                     GameState::TextPart(TextIds::kTopLevel, TextIds::kAreaNotOpenYet),
+                                                     GameState::Text(TextIds::kClose));
+        }));
+    trigger->get_triggers()->Add(press);
 }
 
 // Whether the storehouse holds a weapon (a piece of a kind a hand strikes
@@ -338,7 +362,10 @@ void MenuScreen::ShowSupplyPanel()
     Ref<SaveTables::Rows> areas = SaveTables::CategoryRows();
     for (int32_t a = 0; areaButtons != nullptr && a < areaButtons->Count(); ++a)
         if (Ref<OrvexEngine::UI::UIButton> b = (*areaButtons)[a]; Object::IsAlive(b))
+        {
             b->SetInteractable(4 * a < areas->get_Length() && (*areas)[4 * a] != nullptr);
+            HearTapsOnAClosedArea(b);
+        }
     ShowSupply();
 }
 

@@ -640,6 +640,11 @@ TEST_F(ScreenRun, TitleAndSettingsInEachLanguage)
         const ProbeRun run = StartRun("title-" + l, script, "--languages=" + l);
         const std::vector<Screen> screens = Reports(run, names);
         ExpectCaptionOnItsFace(run, names[1], ImageBox(run, 2, "Title UI/Settings Panel/Language Dropdown"));
+        // The Credits button comes and goes with the title's main panel: left
+        // lit under the settings, its panel would open behind them.
+        const std::array<int, 4> none = {0, 0, 0, 0};
+        EXPECT_NE(ImageBox(run, 1, "Title UI/Title Root/Credits Button"), none) << l << ": no Credits on the title";
+        EXPECT_EQ(ImageBox(run, 2, "Title UI/Title Root/Credits Button"), none) << l << ": Credits under the settings";
         Keep(run, screens, 'a', number);
         ExpectSound(run, screens);
         EXPECT_EQ(ShownText(run, 3, "/Sub Panel B/Help Title"), c.helpTitle) << l;
@@ -968,6 +973,8 @@ TEST_F(ScreenRun, FromTheStartUpToTheGame)
     const std::array<int, 4> none = {0, 0, 0, 0}, panel = ImageBox(run, 2, "Title UI/Slot Panel"),
                              mark = ImageBox(run, 2, "Title UI/Title Root/Wordmark");
     EXPECT_NE(panel, none) << "no slot panel on the slots' screen";
+    // The title's Credits hides while the slot panel covers the title.
+    EXPECT_EQ(ImageBox(run, 2, "Title UI/Title Root/Credits Button"), none) << "Credits under the slot panel";
     if (mark != none)
     {
         EXPECT_TRUE(mark[0] >= panel[0] && mark[1] >= panel[1] && mark[2] <= panel[2] && mark[3] <= panel[3])
@@ -1963,6 +1970,8 @@ TEST_F(ScreenRun, EveryWorkshopsMenu)
     const std::vector<Screen> screens = Reports(run, names);
     Keep(run, screens, 'e', number);
     ExpectSound(run, screens);
+    // The gate's numbers are named for what they are: its areas.
+    EXPECT_EQ(ShownText(run, 6, "/Menu Area Caption"), "Areas");
     if (!HasFailure())
         fs::remove_all(run.root);
 }

@@ -509,8 +509,8 @@ TEST(MasterNames, TheGatheringBenchGathersAndAMemberRowReadsAsCaptionAndValue)
 // Laden") and whom to send ("deinen Arbeiter", where "ihn" named no one);
 // the band is "die Führung" everywhere it is named; the page that waits is
 // waiting for the player's step ("deinen", "tu"), not its own; a place with
-// nothing on it reads "nichts angelegt", "nada equipado" (gear is put on,
-// not "gehalten", and not only in the hand, "en mano"); a
+// nothing on it, equipment or technique, reads one word, "leer", "vacío"
+// (not "gehalten", and not only in the hand, "en mano"); a
 // save slot ("la ranura") is "Vacía"; a balloon's advice takes "probieren".
 TEST(MasterNames, GermanAndSpanishPlayersReadTheirOwnLanguagesWords)
 {
@@ -549,9 +549,9 @@ TEST(MasterNames, GermanAndSpanishPlayersReadTheirOwnLanguagesWords)
         {"texts", 26, 40, "text_de",
          "Folge zuerst der Führung: Das Band sagt, was du jetzt tippen sollst. Dieser Knopf leuchtet auf, wenn er "
          "dran ist."},
-        {"texts", 48, -1, "text_de", "(nichts angelegt)"},
+        {"texts", 48, -1, "text_de", "(leer)"},
         {"texts", 2, -1, "text_de", "Nicht angelegt"},
-        {"texts", 48, -1, "text_es", "(nada equipado)"},
+        {"texts", 48, -1, "text_es", "(vacío)"},
         {"texts", 2, -1, "text_es", "Sin equipar"},
         {"texts", 203, -1, "text_es", "Vacía"},
         {"texts", 336, -1, "text_de", "Probier als Nächstes ein veredeltes Stück."},

@@ -12,6 +12,7 @@
 #include "tests/support/game/EntriesWorld.h"
 #include "ui-library/controls/Scrollbar.h"
 #include "ui-library/drawables/UIImage.h"
+#include "ui-library/events/EventDispatch.h"
 #include "ui-library/layout/RectGeometry.h"
 #include "ui-library/text/UIText.h"
 
@@ -487,6 +488,62 @@ TEST_F(EntryList, TheActionAppliesTheEntryOrStartsItsStory)
     EXPECT_EQ((*Save()->counts350)[27], 2);
     EXPECT_EQ(Ids(), std::vector<int>{30});
     EXPECT_EQ(list->category, 3);
+}
+
+// A tap on a row's unlit action says what the task still lacks: its count
+// so far and what is left (text 26's part 74), or, for a task that counts
+// nothing, that its description says what it waits for (part 75). A lit
+// action's press says nothing.
+TEST_F(EntryList, ATapOnAnUnlitActionSaysWhatTheTaskStillLacks)
+{
+    using namespace OrvexEngine::EventSystems;
+    Ref<MasterTables::TextList> top = (*GameState::masterData->GetTexts())[26];
+    // Parts 0 to 73 empty, then parts 74 and 75.
+    std::string row;
+    for (int part = 0; part < 74; ++part)
+        row += "|";
+    row += "{0} of {1} so far, {2} to go|waits for its description|76";
+    top->set_Item(0, S(row.c_str()));
+    Unlock({21, 41, 43, 61});
+    Save()->money = 18;
+    (*Save()->counts1002)[5] = 1;
+    const struct
+    {
+        int category, entry;
+        const char* body; // "": no window
+    } cases[] = {
+        // C5000 with 18 G: 5000 - 18 = 4982 to go, grouped as the row's count.
+        {4, 41, "18 of 5,000 so far, 4,982 to go"},
+        // G5@x3 with one of item 5 in stock: 3 - 1 = 2 to go.
+        {0, 21, "1 of 3 so far, 2 to go"},
+        // Z1 (a story state not reached) counts nothing.
+        {8, 61, "waits for its description"},
+        // C10 with 18 G is met: its action is lit and does its own work.
+        {4, 43, ""},
+    };
+    Ref<PointerEventRecord> press = zaltro::New<PointerEventRecord>(nullptr);
+    press->pointerButton = PointerButton::Left;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.entry);
+        messageWindow->SetActive(false);
+        list->ShowCategory(c.category);
+        Ref<EntryRowView> shown;
+        for (const Ref<EntryRowView>& r : Rows())
+            if (r->entryId == c.entry)
+                shown = r;
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(Interactable(shown->actionButton), std::string(c.body).empty());
+        EventDispatch::SendToObject<PressListener>(shown->actionButton->get_gameObject(), press,
+                                                   EventDispatch::pressHandler());
+        if (std::string(c.body).empty())
+        {
+            EXPECT_FALSE(messageWindow->get_activeSelf());
+            continue;
+        }
+        ASSERT_TRUE(messageWindow->get_activeSelf());
+        EXPECT_EQ(Window(), (std::vector<std::string>{"T47L0", c.body, "T18L0"}));
+    }
 }
 
 TEST_F(EntryList, ClaimingAnOfferPaysItAndShowsItClaimed)

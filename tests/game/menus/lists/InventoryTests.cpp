@@ -69,16 +69,28 @@ TEST_F(Inventory, ShortKindsAreTintedAndTheRepeatKindMarkedEvenWhenGreyed)
     EXPECT_TRUE(Same((*menu->inventoryView->cells)[1]->GetComponent<UIImage>()->GetColor(), {0.7f, 0.7f, 0.7f, 1}));
 }
 
+// The second tap says where the refining starts (text 26's part 77, under
+// the workshop's Make word, text 45); the first says nothing.
 TEST_F(Inventory, ASecondTapInRefiningSelectsAgainInsteadOfMaking)
 {
+    Ref<MasterTables::TextList> top = (*GameState::masterData->GetTexts())[26];
+    std::string row;
+    for (int part = 0; part < 77; ++part)
+        row += "|";
+    row += "gem first, then Make|78";
+    top->set_Item(0, System::String::FromUtf8(row));
     SaveTables::Money() = 100;
     (*SaveTables::StockCounts())[30] = 5;
     (*SaveTables::StockCounts())[31] = 1;
     Own({150, 0, 0, 4, 5, 0, 0, 0, 5, 30});
     OpenMenu(MakeSlot(3, 1, 0, 5, 1));
     Ref<ListRowButton> cell = Cell(menu->inventoryView, 0);
+    system->messageWindow->SetActive(false);
     cell->Choose();
+    EXPECT_FALSE(MessageShown()) << "the first tap only chooses";
     cell->Choose();
+    ASSERT_TRUE(MessageShown());
+    EXPECT_EQ(Message(), "T45L0|gem first, then Make|T18L0");
     EXPECT_EQ(menu->selectedEntry, 0);
     EXPECT_EQ(SaveTables::Money(), 100);
     EXPECT_EQ(SaveTables::EntryRows()->Count(), 1);

@@ -224,13 +224,34 @@ TEST_F(StatusPanel, AMemberFightingInABattleSlotHasBothButtonListsLocked)
     EXPECT_EQ(Buttons(), "AABB");
 }
 
+// An empty place of either kind reads one word (text 48), and its i and X
+// beside it are unlit: there is nothing to show or take off.
 TEST_F(StatusPanel, PlacesShowTheirEntryOrTheEmptyPictureAndTheOpenTechniquePlaces)
 {
     SetMember(4, {1, 1, 1, 1, 1, 1}, {201, 999, 150});
     SetOpenPlaces(4, 3);
     SetPoints(150, 4, 999);
     SetEquipment(4, 2, {11, 0, 0, 0, 0, 3}); // refined with colour 3
+    // The i and X of each place, by the names the window gives them.
+    std::vector<Ref<UIButton>> equipButtons, techniqueButtons;
+    for (int k = 0; k < 5; ++k)
+        for (const char* stem : {"Status Place Info ", "Status Place Off "})
+            equipButtons.push_back(NewButton((stem + std::to_string(k)).c_str(), ui->statusWindow));
+    for (int k = 0; k < 5; ++k)
+        for (const char* stem : {"Status Technique Info ", "Status Technique Off "})
+            techniqueButtons.push_back(NewButton((stem + std::to_string(k)).c_str(), (*panel->techniqueRowObjects)[k]));
     Show(4);
+    auto lit = [](const std::vector<Ref<UIButton>>& buttons, size_t count)
+    {
+        std::string s;
+        for (size_t i = 0; i < count; ++i)
+            s += buttons[i]->GetInteractable() ? 'o' : '-';
+        return s;
+    };
+    // Only equipment place 2 holds a piece; technique places 0 and 2 hold
+    // techniques 201 and 150, place 1 none (999). Places 3 and 4 are closed.
+    EXPECT_EQ(lit(equipButtons, 10), "----oo----");
+    EXPECT_EQ(lit(techniqueButtons, 6), "oo--oo");
     Ref<OrvexEngine::SpriteRenderer> place2 = (*panel->equipSlots)[2];
     EXPECT_TRUE(place2->get_gameObject()->GetComponent<MaterialColorSetter>()->get_enabled());
     OrvexEngine::Color glow = place2->get_gameObject()->GetComponent<MaterialColorSetter>()->color;
@@ -244,7 +265,7 @@ TEST_F(StatusPanel, PlacesShowTheirEntryOrTheEmptyPictureAndTheOpenTechniquePlac
     EXPECT_EQ(rows, "RRR..");
     EXPECT_EQ(U((*panel->techniqueTexts)[0]->GetText()), "Tech201L0");
     EXPECT_EQ(ShownIn((*panel->techniqueIcons)[0], assets->techniqueIcons), 201);
-    EXPECT_EQ(U((*panel->techniqueTexts)[1]->GetText()), T(49));
+    EXPECT_EQ(U((*panel->techniqueTexts)[1]->GetText()), T(48));
     EXPECT_EQ(ShownIn((*panel->techniqueIcons)[1], panel->emptyTechniqueSprites), 1);
     EXPECT_EQ(U((*panel->techniqueTexts)[2]->GetText()), Marked("Tech150L0"));
     EXPECT_EQ(U(panel->descriptionText->GetText()), "About4L0");
@@ -270,7 +291,7 @@ TEST_F(StatusPanel, AHeldPieceStoredWithoutMakerAndPriceShowsAndTheTechniquePlac
         rows += (*panel->techniqueRowObjects)[k]->get_activeSelf() ? 'R' : '.';
     EXPECT_EQ(rows, "RR...");
     EXPECT_EQ(U((*panel->techniqueTexts)[0]->GetText()), "Tech201L0");
-    EXPECT_EQ(U((*panel->techniqueTexts)[1]->GetText()), T(49));
+    EXPECT_EQ(U((*panel->techniqueTexts)[1]->GetText()), T(48));
     SetEquipment(1, 0, {11, 1, 0, 12, 18, 1, 3, 5, 0, 0});
     Show(1);
     EXPECT_EQ(shortRow, U((*panel->equipTexts)[0]->GetText()));
@@ -554,7 +575,7 @@ TEST_F(PlaceButtons, RemovingATechniqueEmptiesThePlaceAndRedrawsThePanel)
     panel->memberIndex = 2;
     TechniqueButton(0)->Remove();
     EXPECT_EQ(U((*(*Save()->state60)[2])[13]), "999");
-    EXPECT_EQ(U((*panel->techniqueTexts)[0]->GetText()), T(49));
+    EXPECT_EQ(U((*panel->techniqueTexts)[0]->GetText()), T(48));
 }
 } // namespace
 } // namespace liststest

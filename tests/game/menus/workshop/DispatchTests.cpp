@@ -3,6 +3,7 @@
 
 #include "game/battle/BattleController.h"
 #include "tests/support/game/MenuFixture.h"
+#include "ui-library/events/EventDispatch.h"
 
 namespace
 {
@@ -132,9 +133,18 @@ TEST_F(Dispatch, AnAreaNotOpenYetKeepsThePanelAsItWas)
 
 // The area buttons show which areas can be entered: area a opens with save
 // row 4a, so with rows 0 (area 0), 4 (area 1) and 29 (a later tier of area
-// 7, its first stage still closed) only the first two take a press.
-TEST_F(Dispatch, TheAreaButtonsOfAreasNotOpenYetAreGreyed)
+// 7, its first stage still closed) only the first two take a press. A press
+// on a greyed one says how the areas open (text 26's part 76); a lit one's
+// press says nothing of the kind.
+TEST_F(Dispatch, TheAreaButtonsOfAreasNotOpenYetAreGreyedAndSayHowAreasOpen)
 {
+    using namespace OrvexEngine::EventSystems;
+    Ref<MasterTables::TextList> top = (*GameState::masterData->GetTexts())[26];
+    std::string row;
+    for (int part = 0; part < 76; ++part)
+        row += "|";
+    row += "tasks open the areas|77";
+    top->set_Item(0, System::String::FromUtf8(row));
     Reach(0);
     Reach(4);
     Reach(29);
@@ -143,6 +153,21 @@ TEST_F(Dispatch, TheAreaButtonsOfAreasNotOpenYetAreGreyed)
     for (int a = 0; a < 8; ++a)
         open += (*menu->areaButtons)[a]->GetInteractable() ? 'o' : '-';
     EXPECT_EQ(open, "oo------");
+    const struct
+    {
+        int area;
+        const char* message; // "": none
+    } cases[] = {{0, ""}, {1, ""}, {2, "T47L0|tasks open the areas|T18L0"}, {7, "T47L0|tasks open the areas|T18L0"}};
+    Ref<PointerEventRecord> press = zaltro::New<PointerEventRecord>(nullptr);
+    press->pointerButton = PointerButton::Left;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.area);
+        system->messageWindow->SetActive(false);
+        EventDispatch::SendToObject<PressListener>((*menu->areaButtons)[c.area]->get_gameObject(), press,
+                                                   EventDispatch::pressHandler());
+        EXPECT_EQ(MessageShown() ? Message() : std::string(), c.message);
+    }
 }
 
 // The arrows step to the nearest tier that way whose row is open (area 2:
