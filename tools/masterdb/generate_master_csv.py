@@ -912,7 +912,9 @@ def shop_tables():
     for k, (names, descs, base) in enumerate(UPGRADE_KINDS):
         for j in range(4):
             rows.append([4 * k + j] + ["%s %s" % (n, LEVEL_WORDS[j]) for n in names] +
-                        ["%s (%s %d)." % (d, w, j + 1) for d, w in zip(descs, ["level", "niveau", "Stufe", "nivel"])] +
+                        # The name carries the level ("Haggling II"): the
+                        # description says what it does, once.
+                        ["%s." % d for d in descs] +
                         [base * UPGRADE_STEPS[j], j])
     for i, (names, descs, price) in enumerate(UPGRADE_SINGLES):
         rows.append([20 + i] + names + descs + [price, 0])

@@ -209,6 +209,32 @@ TEST(MasterReach, EveryFindAFoeDropsIsAMaterialTheStorehouseShows)
         }
 }
 
+// An upgrade says its level once, in its name ("Quick hands II"); its
+// description says what it does, with no second, other form of the level.
+TEST(MasterReach, AnUpgradeSaysItsLevelOnceInItsName)
+{
+    const Tables t;
+    const struct
+    {
+        int row;
+        const char* name;
+        const char* description;
+    } cases[] = {{0, "Haggling I", "Fees drop."},
+                 {5, "Quick hands II", "Jobs take less time."},
+                 {15, "Fair prices IV", "Pieces sell for more."}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(t.Cell("upgrades", c.row, "name_en"), c.name);
+        EXPECT_EQ(t.Cell("upgrades", c.row, "description_en"), c.description);
+    }
+    for (int row = 0; row < 20; ++row)
+        for (const char* column : {"description_en", "description_fr", "description_de", "description_es"})
+        {
+            const std::string d = t.Cell("upgrades", row, column);
+            EXPECT_EQ(d.find_first_of("0123456789"), std::string::npos) << row << " " << column << ": " << d;
+        }
+}
+
 // Every award says what its goal is; counts read in groups of three by the
 // language's mark.
 TEST(MasterReach, EachAwardSaysWhatItsGoalIs)
