@@ -427,6 +427,9 @@ TEST(StageRun, ASaleSendsAVisitorWhoQueuesGreetsAndPays)
     // About 2 s after the sale the visitor reaches its queue place (40, -52)
     // in design pixels, two screen pixels each from the centre; half a second
     // later it stands at the counter (60, -52) under its greeting balloon.
+    // The balloon fits its line (one of 33 greetings, drawn at random), so
+    // it is read in the middle over its speaker, where the narrowest one
+    // (four font sizes: 36 design pixels, 72 on the screen) still lies.
     const int sale = int((start + saleAt) * 30.0 + 0.5);
     auto capture = [&](int frame) { return Capture(root + "/captures", 1 + (frame - 1 + 9) / 10 * 10); };
     bool queued = false, greeted = false;
@@ -436,7 +439,7 @@ TEST(StageRun, ASaleSendsAVisitorWhoQueuesGreetsAndPays)
     {
         const Picture p = capture(f);
         greeted = p.Count(PlaceX(0) - 24, kSoles, 48, 64, kInk) > 60 &&
-                  p.Count(PlaceX(0) - 148, kBalloonBottom, 70, 68, kBalloon) > 2000 &&
+                  p.Count(PlaceX(0) - 28, kBalloonBottom, 56, 68, kBalloon) > 2000 &&
                   p.Count(PlaceX(0) - 140, kBalloonBottom + 4, 280, 60, kDarkText) > 20;
     }
     EXPECT_TRUE(queued);
