@@ -8,6 +8,7 @@
 #include "game/core/EngineApi.h"
 #include "game/core/GameKeys.h"
 #include "game/core/GameState.h"
+#include "game/core/UnlitTaps.h"
 #include "game/core/data/SaveSlot.h"
 #include "game/core/data/SaveTables.h"
 #include "game/core/platform/CloudStore.h"
@@ -84,25 +85,14 @@ void CloudSaveSync::SayWhy(int32_t part)
 
 void CloudSaveSync::HearUnlitTaps(Ref<OrvexEngine::GameObject> button, int32_t part)
 {
-    using namespace OrvexEngine::EventSystems;
-    Ref<OrvexEngine::UI::UIButton> face =
-        button != nullptr ? button->GetComponent<OrvexEngine::UI::UIButton>() : nullptr;
-    if (face == nullptr || button->GetComponent<EventTrigger>() != nullptr)
-        return;
-    Ref<EventTrigger> trigger = button->AddComponent<EventTrigger>();
-    Ref<TriggerEntry> click = zaltro::New<TriggerEntry>();
-    // Heard as the finger goes down, before the button's own click can
-    // change what is lit (a purchase moves the guide on).
-    click->eventKindId = int32_t(TriggerKind::Press);
+    // A lit button does what it says; the line is left for the unlit ones.
     Ref<CloudSaveSync> self(this);
-    click->response->AddListener(zaltro::BindLambda<OrvexEngine::Events::ActionCallback<Ref<EventDataBase>>>(
-        [self, face, part](Ref<EventDataBase>)
-        {
-            // A lit button does what it says; the line is left for the unlit ones.
-            if (!face->GetInteractable() && OrvexEngine::Object::IsAlive(self))
-                self->SayWhy(part);
-        }));
-    trigger->get_triggers()->Add(click);
+    HearTapsWhileUnlit(button != nullptr ? button->GetComponent<OrvexEngine::UI::UIButton>() : nullptr,
+                       [self, part]
+                       {
+                           if (OrvexEngine::Object::IsAlive(self))
+                               self->SayWhy(part);
+                       });
 }
 
 void CloudSaveSync::RefreshSlotLabels()

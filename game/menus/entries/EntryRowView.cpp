@@ -8,6 +8,7 @@
 #include "game/core/EngineApi.h"
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/UnlitTaps.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveSlot.h"
@@ -395,25 +396,14 @@ void EntryRowView::Execute()
 
 void EntryRowView::HearTapsWhileUnlit()
 {
-    using namespace OrvexEngine::EventSystems;
-    if (!Object::IsAlive(actionButton))
-        return;
-    Ref<OrvexEngine::GameObject> button = actionButton->get_gameObject();
-    if (button->GetComponent<EventTrigger>() != nullptr)
-        return;
-    // The unlit action takes no tap: a trigger beside it hears the finger go
-    // down, before a lit action's own click can change the row.
-    Ref<EventTrigger> trigger = button->AddComponent<EventTrigger>();
-    Ref<TriggerEntry> click = zaltro::New<TriggerEntry>();
-    click->eventKindId = int32_t(TriggerKind::Press);
+    // The unlit action says what the task still lacks.
     Ref<EntryRowView> self(this);
-    click->response->AddListener(zaltro::BindLambda<OrvexEngine::Events::ActionCallback<Ref<EventDataBase>>>(
-        [self](Ref<EventDataBase>)
-        {
-            if (Object::IsAlive(self) && Object::IsAlive(self->actionButton) && !self->actionButton->GetInteractable())
-                self->SayWhatIsMissing();
-        }));
-    trigger->get_triggers()->Add(click);
+    ::HearTapsWhileUnlit(Ref<OrvexEngine::UI::UISelectable>(actionButton),
+                         [self]
+                         {
+                             if (Object::IsAlive(self))
+                                 self->SayWhatIsMissing();
+                         });
 }
 
 void EntryRowView::SayWhatIsMissing()

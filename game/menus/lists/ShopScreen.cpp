@@ -2,6 +2,7 @@
 
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
+#include "game/core/UnlitTaps.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
@@ -96,23 +97,13 @@ int32_t GuidedOffer()
 // on another says on the guide's band that it opens later.
 void HearUnlitTaps(const Ref<OrvexEngine::UI::UIButton>& button)
 {
-    using namespace OrvexEngine::EventSystems;
-    Ref<OrvexEngine::GameObject> go = button->get_gameObject();
-    if (go->GetComponent<EventTrigger>() != nullptr)
-        return;
-    Ref<EventTrigger> trigger = go->AddComponent<EventTrigger>();
-    Ref<TriggerEntry> click = zaltro::New<TriggerEntry>();
-    // Heard as the finger goes down, before the button's own click can
-    // change what is lit (a purchase moves the guide on).
-    click->eventKindId = int32_t(TriggerKind::Press);
-    click->response->AddListener(zaltro::BindLambda<OrvexEngine::Events::ActionCallback<Ref<EventDataBase>>>(
-        [button](Ref<EventDataBase>)
-        {
-            if (button->GetInteractable() || GuidedOffer() < 0)
-                return;
-            UIManager::SayOnGuideBand(GameState::TextPart(TextIds::kTopLevel, TextIds::kOfferOpensLater));
-        }));
-    trigger->get_triggers()->Add(click);
+    HearTapsWhileUnlit(button,
+                       []
+                       {
+                           if (GuidedOffer() >= 0)
+                               UIManager::SayOnGuideBand(
+                                   GameState::TextPart(TextIds::kTopLevel, TextIds::kOfferOpensLater));
+                       });
 }
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "game/core/GameState.h"
 #include "game/core/SceneAssets.h"
 #include "game/core/TraitIds.h"
+#include "game/core/UnlitTaps.h"
 #include "game/core/data/MasterDataManager.h"
 #include "game/core/data/RowValues.h"
 #include "game/core/data/SaveTables.h"
@@ -112,27 +113,18 @@ bool StrikesWithEmptyHands(int32_t worker)
     return !(member->HasTrait(TraitIds::kStrikesWithShields) && (member->mainHandShield || member->offHandShield));
 }
 
-// A closed area's number takes no tap: a trigger beside it hears the finger
-// go down and says how the areas open.
+// A closed area's number takes no tap: a tap on it says how the areas open.
 void HearTapsOnAClosedArea(const Ref<OrvexEngine::UI::UIButton>& face)
 {
-    using namespace OrvexEngine::EventSystems;
-    Ref<OrvexEngine::GameObject> button = face->get_gameObject();
-    if (button->GetComponent<EventTrigger>() != nullptr)
-        return;
-    Ref<EventTrigger> trigger = button->AddComponent<EventTrigger>();
-    Ref<TriggerEntry> press = zaltro::New<TriggerEntry>();
-    press->eventKindId = int32_t(TriggerKind::Press);
-    press->response->AddListener(zaltro::BindLambda<OrvexEngine::Events::ActionCallback<Ref<EventDataBase>>>(
-        [face](Ref<EventDataBase>)
-        {
-            if (!Object::IsAlive(face) || face->GetInteractable() || !Object::IsAlive(GameState::gameSystem))
-                return;
-            GameState::gameSystem->ShowMessageWindow(GameState::Text(TextIds::kNotice),
-                                                     GameState::TextPart(TextIds::kTopLevel, TextIds::kAreaNotOpenYet),
-                                                     GameState::Text(TextIds::kClose));
-        }));
-    trigger->get_triggers()->Add(press);
+    HearTapsWhileUnlit(face,
+                       []
+                       {
+                           if (Object::IsAlive(GameState::gameSystem))
+                               GameState::gameSystem->ShowMessageWindow(
+                                   GameState::Text(TextIds::kNotice),
+                                   GameState::TextPart(TextIds::kTopLevel, TextIds::kAreaNotOpenYet),
+                                   GameState::Text(TextIds::kClose));
+                       });
 }
 
 // Whether the storehouse holds a weapon (a piece of a kind a hand strikes
